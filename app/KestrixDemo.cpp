@@ -1,0 +1,7 @@
+#include <iostream>
+
+int main()
+{
+    std::cout << "Kestrix core built." << std::endl;
+    return 0;
+}
