@@ -1,0 +1,45 @@
+#ifndef KESTRIX_FRAMEWORK_KESTRIXEXCEPTION_H
+#define KESTRIX_FRAMEWORK_KESTRIXEXCEPTION_H
+
+#include <string>
+
+namespace Kestrix {
+
+// The exception of the object library. Building one reports the failure at
+// once: it prints the message and, as a safety net for the user's work, saves
+// the whole working set to "Kestrix<UTC date_time>.xml" before the stack
+// unwinds (unless such a save is already under way, on any thread). The
+// caller then throws it:
+//     throw KestrixException("Crystal::Init(): unknown space group " + symbol);
+class KestrixException {
+public:
+    explicit KestrixException(const std::string& message);
+    // The message as built, for the handlers that report it to the user.
+    const std::string& GetMessage() const { return mMessage; }
+
+private:
+    std::string mMessage;
+};
+
+// The save that the emergency save calls. The XML persistence installs
+// SaveAllObjectsXML here at start-up; until something is installed the
+// default throws, so the emergency save reports that it did not save
+// ("Sorry, failed to save Kestrix++ environment") instead of pretending to.
+// Whatever the installed function throws is caught by the emergency save.
+using SaveAllObjectsXMLHook = void (*)(const std::string& fileName);
+// Installs hook (null restores the default) and returns the previous one.
+SaveAllObjectsXMLHook SetSaveAllObjectsXMLHook(SaveAllObjectsXMLHook hook);
+SaveAllObjectsXMLHook GetSaveAllObjectsXMLHook();
+
+// Writes text and a line break to standard output.
+void PrintUserMessage(const std::string& text);
+
+// Route of the library's progress and result messages to the user; call it
+// as gUserMessageHook(text). Initially PrintUserMessage; the application
+// replaces it once, at start-up in window mode, before any message is sent.
+using UserMessageHook = void (*)(const std::string& text);
+extern UserMessageHook gUserMessageHook;
+
+} // namespace Kestrix
+
+#endif
