@@ -1,0 +1,222 @@
+#include "optimisation/OptimizationObj.h"
+
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "framework/KestrixException.h"
+#include "framework/Random.h"
+#include "framework/RefinablePar.h"
+
+namespace Kestrix {
+
+KESTRIX_DEFINE_OBJREGISTRY(OptimizationObj, gOptimizationObjRegistry, "List of all Optimization objects");
+
+namespace {
+// Progress texts print their numbers in the default format (6 significant
+// digits), whatever an earlier listing left on standard output.
+void WriteLine(const std::ostringstream& line)
+{
+    std::cout << line.str() << std::endl;
+}
+} // namespace
+
+void OptimizationObj::ParameterList::CopyParamSet(long fromId, long toId)
+{
+    const QuorVector<float>& from = GetParamSet(fromId);
+    auto to = mParamSets.find(toId);
+    if (to == mParamSets.end()) {
+        throw KestrixException("RefinableObj::FindParamSet(long): Unknown saved set !");
+    }
+    to->second.first = from;
+}
+
+OptimizationObj::OptimizationObj(const std::string& name)
+    : mName(name), mRefinedObjects("OptimizationObj: " + name + " RefinableObj registry"),
+      mRecursiveObjects("OptimizationObj: " + name + " recursive RefinableObj registry"),
+      mCostFunctionId(kMaxCostFunctions), mCostFunctionWeight(kMaxCostFunctions)
+{
+    mParList.SetOwnsPars(false);
+    mCostFunctionId = 0;
+    mCostFunctionWeight = 0.0f;
+}
+
+OptimizationObj::~OptimizationObj()
+{
+    gOptimizationObjRegistry.Remove(*this);
+}
+
+void OptimizationObj::RandomizeInitialConfiguration()
+{
+    PrepareParameterList();
+    for (long i = 0; i < mParList.GetFreeParCount(); ++i) {
+        RefinablePar& par = mParList.GetFreePar(i);
+        if (par.IsLimited()) {
+            const float r = static_cast<float>(KestrixRand()) * (1.0f / KESTRIX_RAND_MAX);
+            par.MoveTo(par.GetMin() + r * (par.GetMax() - par.GetMin()));
+        } else if (par.IsPeriodic()) {
+            const float r = static_cast<float>(KestrixRand());
+            par.MoveBy(r * par.GetPeriod() * (1.0f / KESTRIX_RAND_MAX));
+        }
+    }
+}
+
+void OptimizationObj::PrintCostFunctionLines() const
+{
+    for (unsigned long i = 0; i < mCostFunctionCount; ++i) {
+        RefinableObj& obj = *mCostFunctionObject[i];
+        const int id = mCostFunctionId(i);
+        std::ostringstream line;
+        line << obj.GetClassName() << ":" << obj.GetName() << ":" << obj.GetCostFunctionName(id) << "="
+             << obj.GetCostFunctionValue(id) << ", weight=" << mCostFunctionWeight(i);
+        WriteLine(line);
+    }
+}
+
+void OptimizationObj::PrintCostReport() const
+{
+    PrintCostFunctionLines();
+    for (long i = 0; i < mRecursiveObjects.GetCount(); ++i) {
+        const RefinableObj& obj = mRecursiveObjects.GetByIndex(i);
+        const float cost = obj.GetRestraintCost();
+        if (cost > 0.00001f) {
+            std::ostringstream line;
+            line << obj.GetClassName() << ":" << obj.GetName() << ": RestraintCost=" << cost;
+            WriteLine(line);
+        }
+    }
+}
+
+const std::string& OptimizationObj::GetClassName() const
+{
+    static const std::string className("OptimizationObj");
+    return className;
+}
+
+void OptimizationObj::InitOptions()
+{
+    // Shared by every optimiser, set up once.
+    static const std::string name("Save Best Config Regularly");
+    static const std::string choices[] = {"No", "Every day", "Every hour", "Every 10mn",
+                                          "Every new best config (a lot ! Not Recommended !)"};
+    mSaveBestConfigOption.Init(5, &name, choices);
+}
+
+void OptimizationObj::RefreshDisplay()
+{
+    WXOptimizationObj* window = WXGetWindow();
+    if (window != nullptr) {
+        const OptimizationWindowHooks& hooks = GetOptimizationWindowHooks();
+        if (hooks.pullFromObject) hooks.pullFromObject(window);
+    }
+    for (long i = 0; i < mRefinedObjects.GetCount(); ++i) mRefinedObjects.GetByIndex(i).RefreshDisplay();
+}
+
+void OptimizationObj::RequestStop()
+{
+    if (mIsOptimizing.load()) mStopRequested.store(true);
+}
+
+void OptimizationObj::AddRefinedObject(RefinableObj& obj)
+{
+    UpdateRecursiveObjectList();
+    mRefinedObjects.Add(obj);
+    RegisterObjectTree(obj, mRecursiveObjects);
+    WXOptimizationObj* window = WXGetWindow();
+    if (window != nullptr) {
+        const OptimizationWindowHooks& hooks = GetOptimizationWindowHooks();
+        if (hooks.addRefinedObject) hooks.addRefinedObject(window, obj);
+    }
+}
+
+void OptimizationObj::AddCostFunction(RefinableObj& obj, int id, float weight)
+{
+    if (mCostFunctionCount >= static_cast<unsigned long>(kMaxCostFunctions)) {
+        std::ostringstream message;
+        message << "OptimizationObj::AddCostFunction(): optimiser \"" << mName << "\" already has "
+                << kMaxCostFunctions << " cost functions; cost function " << id << " of " << obj.GetClassName()
+                << ":" << obj.GetName() << " is not added";
+        throw KestrixException(message.str());
+    }
+    mCostFunctionObject[mCostFunctionCount] = &obj;
+    mCostFunctionId(mCostFunctionCount) = id;
+    mCostFunctionWeight(mCostFunctionCount) = weight;
+    ++mCostFunctionCount;
+    obj.StartOptimization(false, false);
+    obj.FinishOptimization();
+    WXOptimizationObj* window = WXGetWindow();
+    if (window != nullptr) {
+        const OptimizationWindowHooks& hooks = GetOptimizationWindowHooks();
+        if (hooks.addCostFunction) hooks.addCostFunction(window, obj, id);
+    }
+}
+
+float OptimizationObj::GetOverallCost()
+{
+    float cost = 0;
+    for (unsigned long i = 0; i < mCostFunctionCount; ++i) {
+        const float weight = mCostFunctionWeight(i);
+        if (weight > 0) cost += weight * mCostFunctionObject[i]->GetCostFunctionValue(mCostFunctionId(i));
+    }
+    for (long i = 0; i < mRecursiveObjects.GetCount(); ++i) cost += mRecursiveObjects.GetByIndex(i).GetRestraintCost();
+    return cost;
+}
+
+void OptimizationObj::SetFixedByType(const RefParType* type, bool fixed)
+{
+    UpdateRecursiveObjectList();
+    for (long i = 0; i < mRecursiveObjects.GetCount(); ++i) mRecursiveObjects.GetByIndex(i).SetFixedByType(type, fixed);
+}
+
+void OptimizationObj::MarkNewBestConfiguration()
+{
+    for (long i = 0; i < mRecursiveObjects.GetCount(); ++i) mRecursiveObjects.GetByIndex(i).MarkNewBestConfiguration();
+}
+
+void OptimizationObj::UpdateRecursiveObjectList()
+{
+    RefinableObjClock newest;
+    FindNewestRegistryClock(mRefinedObjects, newest);
+    if (!(newest > mRecursiveObjects.GetClock())) return;
+    mRecursiveObjects.RemoveAll();
+    for (long i = 0; i < mRefinedObjects.GetCount(); ++i) RegisterObjectTree(mRefinedObjects.GetByIndex(i), mRecursiveObjects);
+}
+
+void OptimizationObj::PrepareParameterList()
+{
+    UpdateRecursiveObjectList();
+    RefinableObjClock newest;
+    FindNewestParListClock(mRecursiveObjects, newest);
+    if (newest > mParList.GetParListClock() || mRecursiveObjects.GetClock() > mParList.GetParListClock()) {
+        mParList.ClearParList();
+        for (long i = 0; i < mRecursiveObjects.GetCount(); ++i) mParList.AddParsOf(mRecursiveObjects.GetByIndex(i));
+    }
+    mParList.BuildFreeParIndex();
+    for (long i = 0; i < mRecursiveObjects.GetCount(); ++i) mRecursiveObjects.GetByIndex(i).BuildFreeParIndex();
+}
+
+RefinableObj& OptimizationObj::GetCostFunctionObject(unsigned long i) const
+{
+    if (i >= mCostFunctionCount) throw std::out_of_range("OptimizationObj::GetCostFunctionObject(): no cost function " + std::to_string(i));
+    return *mCostFunctionObject[i];
+}
+
+int OptimizationObj::GetCostFunctionId(unsigned long i) const
+{
+    if (i >= mCostFunctionCount) throw std::out_of_range("OptimizationObj::GetCostFunctionId(): no cost function " + std::to_string(i));
+    return mCostFunctionId(i);
+}
+
+float OptimizationObj::GetCostFunctionWeight(unsigned long i) const
+{
+    if (i >= mCostFunctionCount) throw std::out_of_range("OptimizationObj::GetCostFunctionWeight(): no cost function " + std::to_string(i));
+    return mCostFunctionWeight(i);
+}
+
+void OptimizationObj::SetCostFunctionWeight(unsigned long i, float weight)
+{
+    if (i >= mCostFunctionCount) throw std::out_of_range("OptimizationObj::SetCostFunctionWeight(): no cost function " + std::to_string(i));
+    mCostFunctionWeight(i) = weight;
+}
+
+} // namespace Kestrix
