@@ -1,0 +1,442 @@
+// The structure-factor calculation of ScatteringData: a chain of cached
+// steps (components, geometry, per-power factors, global temperature factor,
+// final sum), each run only when one of its inputs is newer than its result.
+
+#include <cmath>
+#include <iostream>
+#include <stdexcept>
+
+#include "diffraction/Radiation.h"
+#include "diffraction/ScatteringData.h"
+#include "diffraction/StructureFactorKernel.h"
+#include "framework/KestrixException.h"
+#include "structure/Crystal.h"
+#include "structure/ScatteringPower.h"
+#include "structure/SpaceGroup.h"
+
+namespace Kestrix {
+
+namespace {
+
+const char* const kNoCrystalMessage =
+    "ScatteringData::CalcSinThetaLambda()       Cannot compute sin(theta)/lambda : there is no crystal affected "
+    "to this       ScatteringData object yet.";
+const char* const kNoReflectionMessage =
+    "ScatteringData::CalcSinThetaLambda()       Cannot compute sin(theta)/lambda : there are no reflections !";
+
+// The rhombohedral centring of hexagonal axes in the obverse setting,
+// (2/3, 1/3, 1/3) and (1/3, 2/3, 2/3), in twelfths.
+bool HasObverseRhombohedralCentring(const SgOps& ops)
+{
+    if (ops.nLTr != 3) return false;
+    bool a = false, b = false;
+    for (int t = 1; t < 3; ++t) {
+        const int* v = ops.LTr[t];
+        if (v[0] == 8 && v[1] == 4 && v[2] == 4) a = true;
+        if (v[0] == 4 && v[1] == 8 && v[2] == 8) b = true;
+    }
+    return a && b;
+}
+
+} // namespace
+
+void ScatteringData::CalcSinThetaLambda() const
+{
+    if (mpCrystal == nullptr) throw KestrixException(kNoCrystalMessage);
+    if (mNbRefl == 0) throw KestrixException(kNoReflectionMessage);
+    const Radiation& radiation = GetRadiation();
+    if (mClockTheta > radiation.GetClockWavelength() && mClockTheta > mClockHKL &&
+        mClockTheta > mpCrystal->GetLatticeClock())
+        return;
+
+    // Refused before anything is overwritten.
+    const float lambda = radiation.GetWavelength()(0);
+    if (!(lambda > 0.0f)) {
+        std::cout << "Wavelength not given in ScatteringData::CalcSinThetaLambda() !" << std::endl;
+        throw std::domain_error("ScatteringData::CalcSinThetaLambda(): the wavelength (" + std::to_string(lambda) +
+                                ") must be above 0");
+    }
+
+    const QuorMatrix<float>& b = mpCrystal->GetBMatrix();
+    const long n = mNbRefl;
+    mX.resize(n);
+    mY.resize(n);
+    mZ.resize(n);
+    mSinThetaLambda.resize(n);
+    mTheta.resize(n);
+    for (long i = 0; i < n; ++i) {
+        const float h = mH(i), k = mK(i), l = mL(i);
+        mX(i) = b(0, 0) * h + b(0, 1) * k + b(0, 2) * l;
+        mY(i) = b(1, 0) * h + b(1, 1) * k + b(1, 2) * l;
+        mZ(i) = b(2, 0) * h + b(2, 1) * k + b(2, 2) * l;
+        mSinThetaLambda(i) = std::sqrt(mX(i) * mX(i) + mY(i) * mY(i) + mZ(i) * mZ(i)) * 0.5f;
+        const float sinTheta = mSinThetaLambda(i) * lambda;
+        mTheta(i) = sinTheta > 1.0f ? 3.1415927f : std::asin(sinTheta);
+    }
+    mClockTheta.Tick();
+}
+
+const QuorVector<float>& ScatteringData::GetStructureFactorReal() const
+{
+    CalcStructureFactor();
+    return mFhklCalcReal;
+}
+
+const QuorVector<float>& ScatteringData::GetStructureFactorImag() const
+{
+    CalcStructureFactor();
+    return mFhklCalcImag;
+}
+
+const QuorVector<float>& ScatteringData::GetStructureFactorSq() const
+{
+    CalcStructureFactor();
+    if (mClockStructFactorSq > mClockStructFactor) return mFhklCalcSq;
+    const long n = mNbRefl;
+    mFhklCalcSq.resize(n);
+    for (long j = 0; j < n; ++j) {
+        mFhklCalcSq(j) = mFhklCalcReal(j) * mFhklCalcReal(j) + mFhklCalcImag(j) * mFhklCalcImag(j);
+    }
+    mClockStructFactorSq.Tick();
+    return mFhklCalcSq;
+}
+
+void ScatteringData::CalcStructureFactor() const
+{
+    UpdateScatteringComponents();
+    CalcSinThetaLambda();
+
+    if (mGeomFhklCalcNeedRecalc) {
+        const ScatteringComponentList& components = *mpScattCompList;
+        const int n = components.GetComponentCount();
+        mComponentPowerIndex.resize(n);
+        for (int i = 0; i < n; ++i) {
+            const ScatteringPower* power = components(i).mpScattPow;
+            // A component without a power (dummy atom) scatters nothing.
+            mComponentPowerIndex(i) = power == nullptr ? -1 : mScatteringPowerIndex(power->GetPowerIndex());
+        }
+        CalcGeometricStructureFactor(components, mpCrystal->GetSpaceGroup(), mComponentPowerIndex, mRealGeomSF,
+                                     mImagGeomSF, mUseFastLessPreciseFunc);
+        mFhklCalcNeedRecalc = true;
+    }
+
+    CalcScatteringFactors();
+    CalcResonantTerms();
+    CalcTemperatureFactors();
+    CalcGlobalTemperatureFactor();
+    if (mClockGlobalTemperatureFact > mClockStructFactor) mFhklCalcNeedRecalc = true;
+    if (!mFhklCalcNeedRecalc) return;
+
+    const long nRefl = mNbRefl;
+    mFhklCalcReal.resize(nRefl);
+    mFhklCalcImag.resize(nRefl);
+    mFhklCalcReal = 0.0f;
+    mFhklCalcImag = 0.0f;
+    float* __restrict re = mFhklCalcReal.data();
+    float* __restrict im = mFhklCalcImag.data();
+    const int nUsed = mNbReflUsed;
+    for (int p = 0; p < mNbScatteringPower; ++p) {
+        const float* __restrict rg = mRealGeomSF[p].data();
+        const float* __restrict ig = mImagGeomSF[p].data();
+        const float* __restrict sf = mScatteringFactor[p].data();
+        const float* __restrict tf = mTemperatureFactor[p].data();
+        if (mIgnoreImagScattFact) {
+            for (int j = 0; j < nUsed; ++j) {
+                const float a = tf[j] * sf[j];
+                re[j] += rg[j] * a;
+                im[j] += ig[j] * a;
+            }
+        } else {
+            const float fsecond = mFsecond(p);
+            for (int j = 0; j < nUsed; ++j) {
+                const float a = tf[j] * sf[j];
+                const float b = tf[j] * fsecond;
+                re[j] += rg[j] * a - ig[j] * b;
+                im[j] += ig[j] * a + rg[j] * b;
+            }
+        }
+    }
+    mFhklCalcNeedRecalc = false;
+    mGeomFhklCalcNeedRecalc = false;
+    CalcGlobalTemperatureFactor();
+    if (mGlobalTemperatureFactor.size() > 0) {
+        const float* __restrict g = mGlobalTemperatureFactor.data();
+        for (int j = 0; j < nUsed; ++j) {
+            re[j] *= g[j];
+            im[j] *= g[j];
+        }
+    }
+    mClockStructFactor.Tick();
+}
+
+void ScatteringData::UpdateScatteringComponents() const
+{
+    if (mpCrystal == nullptr) throw KestrixException(kNoCrystalMessage);
+    const ScatteringComponentList& list = mpCrystal->GetComponentList();
+    mpScattCompList = &list;
+    const int n = list.GetComponentCount();
+
+    // Anything that moves a component, its occupancy, its correction or its
+    // power changes the geometric parts.
+    if (n != mLastScattCompList.GetComponentCount()) {
+        mGeomFhklCalcNeedRecalc = true;
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const ScatteringComponent& c = list(i);
+            const ScatteringComponent& o = mLastScattCompList(i);
+            if (c.mX != o.mX || c.mY != o.mY || c.mZ != o.mZ || c.mOccupancy != o.mOccupancy ||
+                c.mpScattPow != o.mpScattPow || c.mDynPopCorr != o.mDynPopCorr) {
+                mGeomFhklCalcNeedRecalc = true;
+                break;
+            }
+        }
+    }
+
+    // The powers in use, numbered in increasing order of their global index.
+    long largest = -1;
+    for (int i = 0; i < n; ++i) {
+        const ScatteringPower* power = list(i).mpScattPow;
+        if (power != nullptr && power->GetPowerIndex() > largest) largest = power->GetPowerIndex();
+    }
+    QuorVector<long> newMap(largest + 1);
+    QuorVector<bool> used(largest + 1);
+    used = false;
+    for (int i = 0; i < n; ++i) {
+        const ScatteringPower* power = list(i).mpScattPow;
+        if (power != nullptr) used(power->GetPowerIndex()) = true;
+    }
+    int count = 0;
+    for (long g = 0; g <= largest; ++g) {
+        newMap(g) = used(g) ? count : 0;
+        if (used(g)) ++count;
+    }
+    QuorVector<long> newList(count);
+    for (long g = 0, c = 0; g <= largest; ++g) {
+        if (used(g)) newList(c++) = g;
+    }
+
+    // The compact list is compared too: two maps can be equal while
+    // different powers hold the same compact index.
+    const bool sameSize = newMap.size() == mScatteringPowerIndex.size() && count == mNbScatteringPower;
+    bool sameContents = sameSize;
+    for (long g = 0; sameContents && g < newMap.size(); ++g) sameContents = newMap(g) == mScatteringPowerIndex(g);
+    for (int c = 0; sameContents && c < count; ++c) sameContents = newList(c) == mScatteringPowerIndex2(c);
+    if (!sameContents) {
+        if (sameSize) std::cout << "->Contents of index has changed!" << std::endl;
+        mScatteringPowerIndex = newMap;
+        mScatteringPowerIndex2 = newList;
+        mNbScatteringPower = count;
+        mScattFactNeedRecalc = true;
+        mThermicFactNeedRecalc = true;
+        mAnomalousNeedRecalc = true;
+        mScatteringFactor.assign(count, QuorVector<float>());
+        mTemperatureFactor.assign(count, QuorVector<float>());
+        mRealGeomSF.assign(count, QuorVector<float>());
+        mImagGeomSF.assign(count, QuorVector<float>());
+        mGeomFhklCalcNeedRecalc = true;
+    } else {
+        for (int c = 0; c < count; ++c) {
+            if (GetScatteringPower(static_cast<int>(newList(c)))->GetClock() > mClockScattFactor) {
+                mScattFactNeedRecalc = true;
+                mThermicFactNeedRecalc = true;
+                mAnomalousNeedRecalc = true;
+                break;
+            }
+        }
+    }
+
+    const Radiation& radiation = GetRadiation();
+    const RefinableObjClock& wavelengthClock = radiation.GetClockWavelength();
+    const RefinableObjClock& typeClock = radiation.GetClockRadiationType();
+    const RefinableObjClock& latticeClock = mpCrystal->GetLatticeClock();
+    if (mClockScattFactor < wavelengthClock || mClockScattFactor < mClockHKL || mClockScattFactor < latticeClock)
+        mScattFactNeedRecalc = true;
+    if (mClockThermicFact < wavelengthClock || mClockThermicFact < mClockHKL || mClockThermicFact < latticeClock)
+        mThermicFactNeedRecalc = true;
+    if (typeClock > mClockScattFactor || typeClock > mClockScattFactorResonant) {
+        mAnomalousNeedRecalc = true;
+        mScattFactNeedRecalc = true;
+    }
+    if (wavelengthClock > mClockScattFactorResonant) mAnomalousNeedRecalc = true;
+
+    if (mClockStructFactor < mClockHKL) mGeomFhklCalcNeedRecalc = true;
+    // A new space group changes the symmetric copies.
+    if (mClockGeomStructFact < mpCrystal->GetSpaceGroup().GetClock()) mGeomFhklCalcNeedRecalc = true;
+
+    mLastScattCompList = list;
+
+    CountActiveReflections();
+    if (mClockGeomStructFact < mClockNbReflUsed) mGeomFhklCalcNeedRecalc = true;
+}
+
+void ScatteringData::CalcScatteringFactors() const
+{
+    if (!mScattFactNeedRecalc) return;
+    CalcResonantTerms();
+    for (int p = 0; p < mNbScatteringPower; ++p) {
+        const ScatteringPower* power = GetScatteringPower(static_cast<int>(mScatteringPowerIndex2(p)));
+        mScatteringFactor[p] = power->GetScatteringFactor(*this, -1);
+        if (mScatteringFactor[p].size() != mNbRefl) {
+            throw KestrixException("ScatteringData::CalcScatteringFactors(): scattering power \"" +
+                                   power->GetName() + "\" gave " + std::to_string(mScatteringFactor[p].size()) +
+                                   " scattering factors for " + std::to_string(mNbRefl) + " reflections");
+        }
+        mScatteringFactor[p] += mFprime(p);
+    }
+    mScattFactNeedRecalc = false;
+    mFhklCalcNeedRecalc = true;
+    mClockScattFactor.Tick();
+}
+
+void ScatteringData::CalcResonantTerms() const
+{
+    if (!mAnomalousNeedRecalc) return;
+    mFprime.resize(mNbScatteringPower);
+    mFsecond.resize(mNbScatteringPower);
+    if (GetRadiation().GetWavelength()(0) == 0.0f) {
+        mFprime = 0.0f;
+        mFsecond = 0.0f;
+        return;
+    }
+    for (int p = 0; p < mNbScatteringPower; ++p) {
+        const ScatteringPower* power = GetScatteringPower(static_cast<int>(mScatteringPowerIndex2(p)));
+        const QuorMatrix<float> real = power->GetResonantTermReal(*this, -1);
+        const QuorMatrix<float> imag = power->GetResonantTermImag(*this, -1);
+        mFprime(p) = real.size() > 0 ? real(0) : 0.0f;
+        mFsecond(p) = imag.size() > 0 ? imag(0) : 0.0f;
+    }
+    mAnomalousNeedRecalc = false;
+    mFhklCalcNeedRecalc = true;
+    mClockScattFactorResonant.Tick();
+}
+
+void ScatteringData::CalcTemperatureFactors() const
+{
+    if (!mThermicFactNeedRecalc) return;
+    for (int p = 0; p < mNbScatteringPower; ++p) {
+        const ScatteringPower* power = GetScatteringPower(static_cast<int>(mScatteringPowerIndex2(p)));
+        mTemperatureFactor[p] = power->GetTemperatureFactor(*this, -1);
+        if (mTemperatureFactor[p].size() != mNbRefl) {
+            throw KestrixException("ScatteringData::CalcTemperatureFactors(): scattering power \"" +
+                                   power->GetName() + "\" gave " + std::to_string(mTemperatureFactor[p].size()) +
+                                   " temperature factors for " + std::to_string(mNbRefl) + " reflections");
+        }
+    }
+    mThermicFactNeedRecalc = false;
+    mFhklCalcNeedRecalc = true;
+    mClockThermicFact.Tick();
+}
+
+void ScatteringData::CalcGlobalTemperatureFactor() const
+{
+    CalcSinThetaLambda();
+    if (mClockGlobalTemperatureFact > mClockGlobalBiso && mClockGlobalTemperatureFact > mClockTheta &&
+        mClockGlobalTemperatureFact > mClockNbReflUsed)
+        return;
+    mGlobalTemperatureFactor.resize(mNbRefl);
+    const int nUsed = CountActiveReflections();
+    for (int j = 0; j < nUsed; ++j) {
+        const float s = mSinThetaLambda(j);
+        mGlobalTemperatureFactor(j) = std::exp(-mGlobalBiso * s * s);
+    }
+    for (int j = nUsed; j < mNbRefl; ++j) mGlobalTemperatureFactor(j) = 1.0f;
+    mClockGlobalTemperatureFact.Tick();
+}
+
+void ScatteringData::CalcGeometricStructureFactor(const ScatteringComponentList& components,
+                                                  const SpaceGroup& spaceGroup, const QuorVector<long>& powerIndex,
+                                                  std::vector<QuorVector<float>>& rg,
+                                                  std::vector<QuorVector<float>>& ig, bool useApproximation) const
+{
+    const SgOps& ops = spaceGroup.GetSgOps();
+    const int nSym = ops.nRTMx;
+    const int nTr = ops.nLTr;
+    const bool centro = spaceGroup.HasInversionCentre();
+    const bool inversionAtOrigin = spaceGroup.IsInversionAtOrigin();
+    if (useApproximation) InitSinCosTables();
+
+    const long nRefl = mNbRefl;
+    const int nUsed = mNbReflUsed;
+    const int nPower = static_cast<int>(rg.size());
+    for (int p = 0; p < nPower; ++p) {
+        rg[p].resize(nRefl);
+        ig[p].resize(nRefl);
+        rg[p] = 0.0f;
+        ig[p] = 0.0f;
+    }
+
+    // With the inversion centre away from the origin, the positions are
+    // taken relative to it and the phase of the centre is applied at the end.
+    double shift[3] = {0, 0, 0};
+    if (centro && !inversionAtOrigin) {
+        for (int c = 0; c < 3; ++c) shift[c] = ops.InvTr[c] / 24.0;
+    }
+
+    const int nComponent = components.GetComponentCount();
+    for (int i = 0; i < nComponent; ++i) {
+        const long p = powerIndex(i);
+        if (p < 0) continue;
+        const ScatteringComponent& comp = components(i);
+        const float w = comp.mOccupancy * comp.mDynPopCorr;
+        float* re = rg[p].data();
+        float* im = centro ? nullptr : ig[p].data();
+        for (int s = 0; s < nSym; ++s) {
+            const RTMx& m = ops.SeitzMx[s];
+            const double x = comp.mX, y = comp.mY, z = comp.mZ;
+            const float xs = static_cast<float>(m.R[0] * x + m.R[1] * y + m.R[2] * z + m.T[0] / 12.0 - shift[0]);
+            const float ys = static_cast<float>(m.R[3] * x + m.R[4] * y + m.R[5] * z + m.T[1] / 12.0 - shift[1]);
+            const float zs = static_cast<float>(m.R[6] * x + m.R[7] * y + m.R[8] * z + m.T[2] / 12.0 - shift[2]);
+            if (useApproximation) {
+                const int ix = ReduceModTableSize(static_cast<long>(xs * kSinCosTableSize));
+                const int iy = ReduceModTableSize(static_cast<long>(ys * kSinCosTableSize));
+                const int iz = ReduceModTableSize(static_cast<long>(zs * kSinCosTableSize));
+                AccumulatePhasesTabulated(mHTab.data(), mKTab.data(), mLTab.data(), nUsed, ix, iy, iz, w, re, im);
+            } else {
+                AccumulatePhasesExact(mH.data(), mK.data(), mL.data(), nUsed, xs, ys, zs, w, re, im);
+            }
+        }
+    }
+
+    // Lattice centring: a factor per reflection, computed exactly.
+    if (nTr > 1) {
+        mCentringFactor.resize(nRefl);
+        mCentringFactor = 1.0f;
+        const int number = spaceGroup.GetSgNumber();
+        if (number >= 143 && number <= 167 && HasObverseRhombohedralCentring(ops)) {
+            for (int j = 0; j < nUsed; ++j) {
+                mCentringFactor(j) = 1.0f + 2.0f * std::cos((mH2Pi(j) - mK2Pi(j) - mL2Pi(j)) / 3.0f);
+            }
+        } else {
+            for (int j = 0; j < nUsed; ++j) {
+                float c = 1.0f;
+                for (int t = 1; t < nTr; ++t) {
+                    c += std::cos(mH2Pi(j) * (ops.LTr[t][0] / 12.0f) + mK2Pi(j) * (ops.LTr[t][1] / 12.0f) +
+                                  mL2Pi(j) * (ops.LTr[t][2] / 12.0f));
+                }
+                mCentringFactor(j) = c;
+            }
+        }
+        for (int p = 0; p < nPower; ++p) {
+            rg[p] *= mCentringFactor;
+            if (!centro) ig[p] *= mCentringFactor;
+        }
+    }
+
+    if (centro) {
+        for (int p = 0; p < nPower; ++p) rg[p] *= 2.0f;
+        if (!inversionAtOrigin) {
+            const float tx = ops.InvTr[0] / 24.0f, ty = ops.InvTr[1] / 24.0f, tz = ops.InvTr[2] / 24.0f;
+            for (int j = 0; j < nUsed; ++j) {
+                const float phase = mH2Pi(j) * tx + mK2Pi(j) * ty + mL2Pi(j) * tz;
+                const float c = std::cos(phase), s = std::sin(phase);
+                for (int p = 0; p < nPower; ++p) {
+                    ig[p](j) = rg[p](j) * s;
+                    rg[p](j) *= c;
+                }
+            }
+        }
+    }
+    mClockGeomStructFact.Tick();
+}
+
+} // namespace Kestrix

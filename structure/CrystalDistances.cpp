@@ -1,0 +1,350 @@
+// The crystal's distance table, dynamical occupancy correction and
+// anti-bump / pro-merge cost.
+#include "structure/Crystal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "framework/CubicSpline.h"
+#include "framework/KestrixException.h"
+#include "structure/ScatteringPower.h"
+
+namespace Kestrix {
+
+namespace {
+
+// Fixed point: 1/16384 of the cell edge, so a difference wraps by masking.
+constexpr int kFixedOne = 16384;
+constexpr int kFixedMask = kFixedOne - 1;
+constexpr int kFixedHalf = kFixedOne / 2;
+constexpr float kFixedScale2 = 1.0f / (16384.0f * 16384.0f);
+
+// The anti-bump tables start at 400 x 400 and grow for larger indices up to
+// this size (a fullerene's index is its atom count times Z); beyond it the
+// tables would take tens of megabytes, so such a setting is refused.
+constexpr int kMinAntiBumpTableSize = 400;
+constexpr int kMaxAntiBumpTableSize = 2048;
+
+// Built once, on first use; only read afterwards (any thread).
+const CubicSpline& MergeSpline()
+{
+    static const CubicSpline spline = [] {
+        QuorVector<float> x(3), y(3);
+        x(0) = 0;
+        x(1) = 0.5f;
+        x(2) = 1;
+        y(0) = 0;
+        y(1) = 0.5f;
+        y(2) = 0;
+        return CubicSpline(x, y, 0, 0);
+    }();
+    return spline;
+}
+
+const CubicSpline& BumpSpline()
+{
+    static const CubicSpline spline = [] {
+        QuorVector<float> x(2), y(2);
+        x(0) = 0.5f;
+        x(1) = 1;
+        y(0) = 1;
+        y(1) = 0;
+        return CubicSpline(x, y, 0, 0);
+    }();
+    return spline;
+}
+
+// u in [0, 1) (a reduced copy); anything not finite counts as 0.
+int ToFixed(double u)
+{
+    return std::isfinite(u) ? static_cast<int>(u * kFixedOne) : 0;
+}
+
+// A component's own coordinate, not reduced (fragments may reach outside the
+// cell): only its low 14 bits matter for the wrapped differences, so they are
+// kept, which avoids overflow for coordinates far from the cell.
+int ToFixedReference(double u)
+{
+    if (!std::isfinite(u) || std::fabs(u) > 1e12) return 0;
+    return static_cast<int>(static_cast<long long>(u * kFixedOne) & kFixedMask);
+}
+
+// Minimum image of a fixed-point difference: -8191..8192.
+int WrapFixed(int d)
+{
+    d &= kFixedMask;
+    return d > kFixedHalf ? d - kFixedOne : d;
+}
+
+// Dynamical-occupancy index of each component's power, -1 without a power.
+void PowerIndices(const ScatteringComponentList& list, std::vector<int>& indices)
+{
+    indices.resize(list.GetComponentCount());
+    for (int i = 0; i < list.GetComponentCount(); ++i) {
+        const ScatteringPower* power = list(i).mpScattPow;
+        indices[i] = power == nullptr ? -1 : power->GetDynPopCorrIndex();
+    }
+}
+
+} // namespace
+
+float Crystal::WorkingDistance() const
+{
+    return std::max(1.0f, mAntiBumpMaxDist);
+}
+
+void Crystal::UpdateDistanceTable(float maxDist) const
+{
+    const ScatteringComponentList& list = GetComponentList();
+    UpdateMatrices();
+    // A table built for a narrower neighbourhood lacks the copies now asked for.
+    if (mClockDistTable > mClockScattCompList && mClockDistTable > mClockMatrices && maxDist <= mDistTableMaxDist)
+        return;
+
+    const int n = list.GetComponentCount();
+    const int nbSym = mSpaceGroup.GetSymmetricCount(false, false);
+    mDistCopyXYZ.resize(3L * n * nbSym);
+    mDistRefXYZ.resize(3L * n);
+    std::vector<long> copyComponent(static_cast<std::size_t>(n) * nbSym);
+
+    long nbCopy = 0;
+    for (int i = 0; i < n; ++i) {
+        const ScatteringComponent& comp = list(i);
+        mDistRefXYZ(3 * i) = ToFixedReference(comp.mX);
+        mDistRefXYZ(3 * i + 1) = ToFixedReference(comp.mY);
+        mDistRefXYZ(3 * i + 2) = ToFixedReference(comp.mZ);
+        // A component without a power has no copies: nothing is ever near it.
+        if (comp.mpScattPow == nullptr) continue;
+        const QuorMatrix<float> pos = mSpaceGroup.GetSymmetricPositions(comp.mX, comp.mY, comp.mZ, false, false, false);
+        for (long j = 0; j < pos.rows(); ++j) {
+            for (int c = 0; c < 3; ++c) {
+                const double u = static_cast<double>(pos(j, c)) + 8;
+                mDistCopyXYZ(3 * nbCopy + c) = ToFixed(u - std::floor(u));
+            }
+            copyComponent[nbCopy] = i;
+            ++nbCopy;
+        }
+    }
+
+    const AsymmetricUnit& unit = mSpaceGroup.GetAsymmetricUnit();
+    const float xMax = unit.GetXMax(), yMax = unit.GetYMax(), zMax = unit.GetZMax();
+    if (xMax * yMax * zMax < 0.6f) {
+        const int xM = ToFixed(xMax), yM = ToFixed(yMax), zM = ToFixed(zMax);
+        const float a = LatticePar(0), b = LatticePar(1), c = LatticePar(2);
+        const int hiX = static_cast<int>((maxDist / a + xMax) * kFixedOne);
+        const int loX = static_cast<int>((1 - maxDist / a) * kFixedOne);
+        const int hiY = static_cast<int>((maxDist / b + yMax) * kFixedOne);
+        const int loY = static_cast<int>((1 - maxDist / b) * kFixedOne);
+        const int hiZ = static_cast<int>((maxDist / c + zMax) * kFixedOne);
+        const int loZ = static_cast<int>((1 - maxDist / c) * kFixedOne);
+        long kept = 0;
+        for (long k = 0; k < nbCopy; ++k) {
+            const int x = mDistCopyXYZ(3 * k), y = mDistCopyXYZ(3 * k + 1), z = mDistCopyXYZ(3 * k + 2);
+            if (!((x < hiX || x > loX) && (y < hiY || y > loY) && (z < hiZ || z > loZ))) continue;
+            mDistCopyXYZ(3 * kept) = x;
+            mDistCopyXYZ(3 * kept + 1) = y;
+            mDistCopyXYZ(3 * kept + 2) = z;
+            copyComponent[kept] = copyComponent[k];
+            if (x <= xM && y <= yM && z <= zM) {
+                const long i = copyComponent[k];
+                mDistRefXYZ(3 * i) = x;
+                mDistRefXYZ(3 * i + 1) = y;
+                mDistRefXYZ(3 * i + 2) = z;
+            }
+            ++kept;
+        }
+        nbCopy = kept;
+        mDistTableMaxDist = maxDist;
+    } else {
+        // Every copy is kept: the table serves any distance.
+        mDistTableMaxDist = std::numeric_limits<float>::infinity();
+    }
+
+    mDistTableIndex.resize(nbCopy);
+    for (long k = 0; k < nbCopy; ++k) mDistTableIndex(k) = copyComponent[k];
+    mDistTable.resize(nbCopy, n);
+
+    const float m00 = mOrthMatrix(0, 0), m01 = mOrthMatrix(0, 1), m02 = mOrthMatrix(0, 2);
+    const float m11 = mOrthMatrix(1, 1), m12 = mOrthMatrix(1, 2), m22 = mOrthMatrix(2, 2);
+    const int* ref = mDistRefXYZ.data();
+    for (long k = 0; k < nbCopy; ++k) {
+        const int xk = mDistCopyXYZ(3 * k), yk = mDistCopyXYZ(3 * k + 1), zk = mDistCopyXYZ(3 * k + 2);
+        float* row = mDistTable.data() + k * n;
+        for (int i = 0; i < n; ++i) {
+            const float dx = static_cast<float>(WrapFixed(xk - ref[3 * i]));
+            const float dy = static_cast<float>(WrapFixed(yk - ref[3 * i + 1]));
+            const float dz = static_cast<float>(WrapFixed(zk - ref[3 * i + 2]));
+            const float ox = m00 * dx + m01 * dy + m02 * dz;
+            const float oy = m11 * dy + m12 * dz;
+            const float oz = m22 * dz;
+            row[i] = (ox * ox + oy * oy + oz * oz) * kFixedScale2;
+        }
+    }
+    mClockDistTable.Tick();
+}
+
+void Crystal::CalcDynPopCorr(float overlapDist, float mergeDist) const
+{
+    if (!(overlapDist > mergeDist) || !(mergeDist >= 0))
+        throw KestrixException("Crystal::CalcDynPopCorr(): the overlap distance must exceed the merge distance (" +
+                               std::to_string(overlapDist) + " <= " + std::to_string(mergeDist) + ")");
+    UpdateDistanceTable(overlapDist);
+    if (mClockDynPopCorr > mClockDistTable) return;
+
+    const int n = mScattCompList.GetComponentCount();
+    const long nbCopy = mDistTable.rows();
+    std::vector<int> power;
+    PowerIndices(mScattCompList, power);
+    std::vector<float> sum(n, 0.0f);
+    std::vector<int> found(n, 0);
+    const float overlap2 = overlapDist * overlapDist;
+    const float width = overlapDist - mergeDist;
+    // Sums over k for each i, in k order, as if i were the outer loop.
+    for (long k = 0; k < nbCopy; ++k) {
+        const int kind = power[mDistTableIndex(k)];
+        const float* row = mDistTable.data() + k * n;
+        for (int i = 0; i < n; ++i) {
+            if (power[i] != kind || !(row[i] < overlap2)) continue;
+            const float d = std::sqrt(row[i]);
+            sum[i] += std::fabs((overlapDist - std::max(d - mergeDist, 0.0f) - mergeDist) / width);
+            ++found[i];
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        ScatteringComponent& comp = mScattCompList(i);
+        if (comp.mpScattPow == nullptr) {
+            comp.mDynPopCorr = 1;
+            continue;
+        }
+        if (found[i] == 0) {
+            // Possible only when no copy landed in the asymmetric-unit box.
+            std::cout << "Crystal::CalcDynPopCorr():no neighbors !" << i << ":" << overlapDist << std::endl;
+            comp.mDynPopCorr = 1;
+            continue;
+        }
+        comp.mDynPopCorr = 1 / sum[i];
+    }
+    mClockDynPopCorr.Tick();
+}
+
+void Crystal::ResetDynPopCorr() const
+{
+    mClockDynPopCorr.Reset();
+    for (int i = 0; i < mScattCompList.GetComponentCount(); ++i) mScattCompList(i).mDynPopCorr = 1;
+}
+
+void Crystal::EnsureAntiBumpTables(int index)
+{
+    const long needed = std::max<long>(kMinAntiBumpTableSize, index + 1L);
+    const long size = mAntiBumpDist2.rows();
+    if (size >= needed) return;
+    QuorMatrix<float> dist2(needed, needed);
+    QuorMatrix<bool> merge(needed, needed);
+    dist2 = 0.0f;
+    merge = false;
+    for (long i = 0; i < size; ++i) {
+        for (long j = 0; j < size; ++j) {
+            dist2(i, j) = mAntiBumpDist2(i, j);
+            merge(i, j) = mAntiBumpMerge(i, j);
+        }
+    }
+    mAntiBumpDist2 = std::move(dist2);
+    mAntiBumpMerge = std::move(merge);
+}
+
+void Crystal::SetAntiBumpDistance(const ScatteringPower& p1, const ScatteringPower& p2, float dist, bool allowMerge)
+{
+    const int i = p1.GetDynPopCorrIndex(), j = p2.GetDynPopCorrIndex();
+    const std::string pair = p1.GetName() + "-" + p2.GetName();
+    if (!std::isfinite(dist) || dist < 0)
+        throw KestrixException("Crystal::SetAntiBumpDistance(): the distance " + std::to_string(dist) + " for " + pair +
+                               " in crystal " + GetName() + " must be a finite number >= 0");
+    if (i < 0 || j < 0 || i >= kMaxAntiBumpTableSize || j >= kMaxAntiBumpTableSize)
+        throw KestrixException("Crystal::SetAntiBumpDistance(): the scattering powers " + pair + " of crystal " +
+                               GetName() + " have the indices " + std::to_string(i) + " and " + std::to_string(j) +
+                               "; anti-bump distances take indices from 0 to " +
+                               std::to_string(kMaxAntiBumpTableSize - 1));
+    EnsureAntiBumpTables(std::max(i, j));
+    mAntiBumpDist2(i, j) = mAntiBumpDist2(j, i) = dist * dist;
+    mAntiBumpMerge(i, j) = mAntiBumpMerge(j, i) = allowMerge;
+
+    // The widest distance that takes effect sets the neighbourhood of the table.
+    float max2 = 0;
+    for (long e = 0; e < mAntiBumpDist2.size(); ++e)
+        if (mAntiBumpDist2(e) >= 0.1f) max2 = std::max(max2, mAntiBumpDist2(e));
+    mAntiBumpMaxDist = std::sqrt(max2);
+}
+
+void Crystal::SetAntiBumpDistance(const ScatteringPower& p1, const ScatteringPower& p2, float dist)
+{
+    SetAntiBumpDistance(p1, p2, dist, p1.GetDynPopCorrIndex() == p2.GetDynPopCorrIndex());
+}
+
+float Crystal::BumpMergeCost() const
+{
+    if (!IsCellValid()) return kInvalidCellCost;
+    if (mAntiBumpDist2.size() == 0) return 0;
+    GetComponentList();
+    UpdateDistanceTable(WorkingDistance());
+
+    const int n = mScattCompList.GetComponentCount();
+    const long nbCopy = mDistTable.rows();
+    const long size = mAntiBumpDist2.rows();
+    std::vector<int> power;
+    PowerIndices(mScattCompList, power);
+    std::vector<int> copyPower(nbCopy);
+    for (long k = 0; k < nbCopy; ++k) copyPower[k] = power[mDistTableIndex(k)];
+    int nbUsed = 0;
+    for (int i = 0; i < n; ++i)
+        if (power[i] >= 0) ++nbUsed;
+    if (nbUsed == 0) return 0;
+
+    const CubicSpline& mergeSpline = MergeSpline();
+    const CubicSpline& bumpSpline = BumpSpline();
+    float cost = 0;
+    for (int i = 0; i < n; ++i) {
+        const int pi = power[i];
+        if (pi < 0 || pi >= size) continue;
+        for (long k = 0; k < nbCopy; ++k) {
+            const int pk = copyPower[k];
+            if (pk >= size) continue;
+            const float dist2 = mAntiBumpDist2(pi, pk);
+            if (dist2 < 0.1f) continue;
+            const float r2 = mDistTable(k, i) / dist2;
+            if (r2 >= 1) continue;
+            cost += mAntiBumpMerge(pi, pk) ? mergeSpline(std::sqrt(r2)) : bumpSpline(std::sqrt(r2));
+        }
+    }
+    return cost / (static_cast<float>(nbUsed) * nbUsed);
+}
+
+QuorMatrix<float> Crystal::GetMinDistanceTable(float minDistance) const
+{
+    UpdateDistanceTable(4.0f);
+    const int n = mScattCompList.GetComponentCount();
+    const long nbCopy = mDistTable.rows();
+    const float min2 = minDistance * minDistance;
+    QuorMatrix<float> result(n, n);
+    result = 10000.0f;
+    for (int i = 0; i < n; ++i) {
+        if (mScattCompList(i).mpScattPow == nullptr) continue;
+        for (long k = 0; k < nbCopy; ++k) {
+            const long c = mDistTableIndex(k);
+            const float d2 = mDistTable(k, i);
+            if (d2 < result(i, c) && (d2 > min2 || c != i)) result(i, c) = d2;
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j <= i; ++j) {
+            result(i, j) = result(i, j) > 9999 ? 0 : std::sqrt(result(i, j));
+            result(j, i) = result(i, j);
+        }
+    }
+    return result;
+}
+
+} // namespace Kestrix
