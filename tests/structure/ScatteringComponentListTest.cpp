@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 
 #include "framework/KestrixException.h"
@@ -156,9 +157,16 @@ TEST(ScatteringComponentListTest, PrintListsEveryComponentWithItsPower)
     ScatteringComponentList list(2);
     list(0) = Component(0.5f, 1.0f);
     list(0).mpScattPow = &oxygen;
+    // Listings leave their number format on the stream; this one expects the default.
+    const std::ios::fmtflags flags = std::cout.flags();
+    const std::streamsize precision = std::cout.precision();
+    std::cout.flags(std::ios::dec | std::ios::skipws);
+    std::cout.precision(6);
     ::testing::internal::CaptureStdout();
     list.Print();
     const std::string out = ::testing::internal::GetCapturedStdout();
+    std::cout.flags(flags);
+    std::cout.precision(precision);
     const std::string first = "0:0.5 0.6 0.7 1 1 ";
     const std::string power = " " + std::to_string(oxygen.GetPowerIndex()) + " O1\n";
     EXPECT_EQ(out.rfind("Number of Scattering components:2\n" + first, 0), 0u) << out;
