@@ -1,8 +1,10 @@
 #ifndef KESTRIX_DIFFRACTION_RADIATION_H
 #define KESTRIX_DIFFRACTION_RADIATION_H
 
+#include <iosfwd>
 #include <string>
 
+#include "diffraction/RadiationWindowHooks.h"
 #include "framework/QuorVector.h"
 #include "framework/RefObjOpt.h"
 #include "framework/RefinableObj.h"
@@ -75,6 +77,22 @@ public:
 
     // One line: "Radiation: X-Ray,Wavelength= monochromatic: 1".
     void Print() const override;
+    // The "Radiation" element of the working-set files, written without the
+    // line end after its end tag (the owner's element writes it).
+    void WriteXML(std::ostream& os, int depth) const override;
+    void ReadXML(std::istream& is, const XMLQuorTag& tag) override;
+
+    // The radiation's window is the one-line row WXRadiation inside the panel
+    // of the data set that owns it; being a plain row, not a refinable-object
+    // panel, it is kept apart from RefinableObj's window. A new row replaces
+    // the previous one. The generic panel stays reachable for a plain parent.
+    using RefinableObj::WXCreate;
+    WXRadiation* WXCreate(WXRefinableObj* ownerPanel);
+    WXRadiation* WXGetRadiationWindow() const;
+    // Forgets the row without deleting it (called by the row's destructor).
+    void WXDetachRadiationWindow();
+    // Also lets the row copy the radiation's values (any thread).
+    void RefreshDisplay() override;
 
 private:
     RefObjOpt mRadiationType;
@@ -86,6 +104,8 @@ private:
     float mXRayTubeAlpha2Alpha1Ratio;
     float mLinearPolarRate;
     RefinableObjClock mClockWavelength;
+    // Deletes the row with the radiation.
+    RadiationWindowLink mRadiationWindow;
 };
 
 } // namespace Kestrix

@@ -1,12 +1,15 @@
 #ifndef KESTRIX_FRAMEWORK_REFOBJOPT_H
 #define KESTRIX_FRAMEWORK_REFOBJOPT_H
 
+#include <iosfwd>
 #include <string>
 
 #include "framework/RefinableObjClock.h"
 #include "framework/WindowHooks.h"
 
 namespace Kestrix {
+
+class XMLQuorTag;
 
 // A setting of an object that takes one of a fixed list of named choices.
 // The owner keeps it as a member, describes it with Init (names kept by the
@@ -33,6 +36,11 @@ public:
     // Name of choice i, 0 <= i < GetChoiceCount() (std::out_of_range otherwise).
     const std::string& GetChoiceName(int i) const;
     const RefinableObjClock& GetClock() const { return mClock; }
+
+    // The empty "Option" element of the working-set files, at depth levels of
+    // indentation without a line end; ReadXML takes the choice from the tag.
+    void WriteXML(std::ostream& os, int depth) const;
+    void ReadXML(std::istream& is, const XMLQuorTag& tag);
 
     // Builds a choice control (id -1) for this option inside parent and
     // remembers it; an existing control is not tested for.

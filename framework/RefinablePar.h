@@ -1,6 +1,7 @@
 #ifndef KESTRIX_FRAMEWORK_REFINABLEPAR_H
 #define KESTRIX_FRAMEWORK_REFINABLEPAR_H
 
+#include <iosfwd>
 #include <string>
 
 #include "framework/RefinableObjClock.h"
@@ -11,6 +12,7 @@ namespace Kestrix {
 
 class RefParType;
 class RefinableObj;
+class XMLQuorTag;
 
 // One number of the model that the optimiser may change. The number stays a
 // float member of its owner; the parameter points to it and carries the
@@ -86,6 +88,15 @@ public:
 
     // One line on standard output, numbers in the stream's current format.
     void Print() const;
+
+    // The "Par" element of the working-set files, written at depth levels of
+    // indentation without a line end, with `name` as its "Name" (the second
+    // form: the parameter's own name). ReadXML applies the attributes
+    // of the start tag that the caller has read, then the value, and reads
+    // the end tag.
+    void WriteXML(std::ostream& os, const std::string& name, int depth) const;
+    void WriteXML(std::ostream& os, int depth) const;
+    void ReadXML(std::istream& is, const XMLQuorTag& tag);
 
     // Builds the field window inside parent; fails (KestrixException) when the
     // parameter already has one.

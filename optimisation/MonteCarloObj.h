@@ -37,6 +37,8 @@ public:
     void Optimize(TrialCounter& nbTrials, bool silent = false, float finalCost = 0) override;
     const std::string& GetClassName() const override;
     void InitOptions() override;
+    void WriteXML(std::ostream& os, int depth) const override;
+    void ReadXML(std::istream& is, const XMLQuorTag& tag) override;
     WXOptimizationObj* WXCreate(WXQuorObj* parent) override;
     WXOptimizationObj* WXGetWindow() const override { return mWindow; }
     void WXDestroy() override;

@@ -2,6 +2,7 @@
 #define KESTRIX_OPTIMISATION_OPTIMIZATIONOBJ_H
 
 #include <atomic>
+#include <iosfwd>
 #include <string>
 
 #include "framework/ObjRegistry.h"
@@ -15,6 +16,7 @@ namespace Kestrix {
 class RefParType;
 class WXQuorObj;
 class WXOptimizationObj;
+class XMLQuorTag;
 
 // The trial budget of a run, owned by the caller: the batch run shares one
 // among all its optimisers, the optimiser's window owns one that it shows and
@@ -60,6 +62,14 @@ public:
     // The optimiser's window, then the refined objects' windows, copy their
     // values (any thread).
     virtual void RefreshDisplay();
+    // The optimiser's element "GlobalOptimObj" of the working-set files.
+    // Reading resolves the refined objects and the owners of the cost
+    // functions by name and class among the registered objects.
+    virtual void WriteXML(std::ostream& os, int depth) const = 0;
+    virtual void ReadXML(std::istream& is, const XMLQuorTag& tag) = 0;
+    // The element on standard output.
+    void Print() const;
+
     virtual WXOptimizationObj* WXCreate(WXQuorObj* parent) = 0;
     virtual WXOptimizationObj* WXGetWindow() const = 0;
     virtual void WXDestroy() = 0;

@@ -1,6 +1,7 @@
 #ifndef KESTRIX_STRUCTURE_ATOM_H
 #define KESTRIX_STRUCTURE_ATOM_H
 
+#include <iosfwd>
 #include <string>
 
 #include "structure/ScatteringComponentList.h"
@@ -34,6 +35,10 @@ public:
     std::string GetComponentName(int i) const override;
     // One line on standard output.
     void Print() const override;
+    // The "Atom" element of the working-set files; the atom's crystal must
+    // be set before reading (the power is found in it by name).
+    void WriteXML(std::ostream& os, int depth) const override;
+    void ReadXML(std::istream& is, const XMLQuorTag& tag) override;
     // The atom's sphere and its symmetric copies inside the limits
     // (structure/AtomDrawGL.cpp, with the drawing of the crystal).
     void DrawGL(bool onlyIndependentAtoms, float xMin, float xMax, float yMin, float yMax, float zMin, float zMax,

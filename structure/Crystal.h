@@ -138,6 +138,11 @@ public:
     // where none was found.
     QuorMatrix<float> GetMinDistanceTable(float minDistance) const;
 
+    // The "Crystal" element of the working-set files. Reading replaces the
+    // crystal's scatterers and scattering powers by those of the element.
+    void WriteXML(std::ostream& os, int depth) const override;
+    void ReadXML(std::istream& is, const XMLQuorTag& tag) override;
+
     // Text description and table of minimal distances.
     void WriteText(std::ostream& os) const;
     void PrintMinDistanceTable(float minDistance, std::ostream& os) const;

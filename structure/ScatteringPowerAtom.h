@@ -1,6 +1,7 @@
 #ifndef KESTRIX_STRUCTURE_SCATTERINGPOWERATOM_H
 #define KESTRIX_STRUCTURE_SCATTERINGPOWERATOM_H
 
+#include <iosfwd>
 #include <string>
 
 #include "framework/ObjRegistry.h"
@@ -43,6 +44,9 @@ public:
     void InitRefParList() override;
     // "ScatteringPowerAtom (<name>,<symbol> ) :    <Biso>".
     void Print() const override;
+    // The "ScatteringPowerAtom" element of the working-set files.
+    void WriteXML(std::ostream& os, int depth) const override;
+    void ReadXML(std::istream& is, const XMLQuorTag& tag) override;
     WXRefinableObj* WXCreate(wxWindow* parent) override;
 
     int GetAtomicNumber() const { return mAtomicNumber; }

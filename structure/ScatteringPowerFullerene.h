@@ -2,6 +2,7 @@
 #define KESTRIX_STRUCTURE_SCATTERINGPOWERFULLERENE_H
 
 #include <functional>
+#include <iosfwd>
 #include <string>
 
 #include "framework/QuorMatrix.h"
@@ -47,6 +48,9 @@ public:
     void InitRefParList() override;
     // Writes nothing.
     void Print() const override;
+    // The "ScatteringPowerFullerene" element of the working-set files.
+    void WriteXML(std::ostream& os, int depth) const override;
+    void ReadXML(std::istream& is, const XMLQuorTag& tag) override;
     WXRefinableObj* WXCreate(wxWindow* parent) override;
 
     float GetAtomCount() const { return mNbAtom; }

@@ -21,6 +21,7 @@ class Crystal;
 class RefParType;
 class ScatteringPower;
 class WXZAtom;
+class XMLQuorTag;
 class ZMoveMinimizer;
 class ZScatterer;
 
@@ -64,6 +65,11 @@ public:
     // Builds the row's window through the installed ZScattererWindowHooks.
     WXZAtom* WXCreate(wxWindow* parent);
     WXZAtom* WXGetWindow() const { return mWindow; }
+
+    // The "ZAtom" element of the working-set files, written and read by the
+    // fragment's own XML (the row must belong to the fragment before reading).
+    void WriteXML(std::ostream& os, int depth) const;
+    void ReadXML(std::istream& is, const XMLQuorTag& tag);
 
 private:
     friend class ZScatterer;
@@ -114,6 +120,11 @@ public:
     // "x", "y", "z", "Occupancy", "Phi", "Chi", "Psi"; the rows add theirs.
     void InitRefParList() override;
     WXRefinableObj* WXCreate(wxWindow* parent) override;
+    // The "ZScatterer" element of the working-set files (polyhedra too, read
+    // back as plain fragments); the fragment must know its crystal before
+    // reading, since the rows find their powers in it.
+    void WriteXML(std::ostream& os, int depth) const override;
+    void ReadXML(std::istream& is, const XMLQuorTag& tag) override;
 
     // x, y, z form one gene group, phi, chi, psi another.
     void FillGeneGroups(RefinableObj& list, QuorVector<unsigned int>& groups, unsigned int& firstGroup) override;

@@ -1,0 +1,299 @@
+// Cost functions of a powder pattern: profile R factors and the least-squares
+// fit of the scale factors that precedes them.
+#include <cmath>
+#include <iostream>
+
+#include "diffraction/PowderPattern.h"
+#include "diffraction/ScatteringData.h"
+#include "framework/KestrixException.h"
+#include "framework/QuorMatrix.h"
+#include "structure/Crystal.h"
+
+namespace Kestrix {
+
+namespace {
+
+const std::string& CostFunctionName(int id)
+{
+    static const std::string names[4] = {"Best R", "Best Rw", "Best R, integrated", "Best Rw,integrated"};
+    return names[id];
+}
+
+const std::string& CostFunctionDescription(int id)
+{
+    static const std::string descriptions[4] = {
+        "unweighted R-factor (best scale)", "weigthed R-factor (best scale)",
+        "unweighted R-factor (best scale), integrated", "weigthed R-factor (best scale), integrated"};
+    return descriptions[id];
+}
+
+[[noreturn]] void CostFunctionNotFound(const char* base, const char* method, int id, const std::string& name)
+{
+    std::cout << base << std::endl;
+    throw KestrixException(std::string(method) + ": the powder pattern \"" + name + "\" has no cost function " +
+                           std::to_string(id) + " (0 to 3)");
+}
+
+} // namespace
+
+int PowderPattern::GetCostFunctionCount() const
+{
+    return 4;
+}
+
+const std::string& PowderPattern::GetCostFunctionName(int id) const
+{
+    if (id < 0 || id > 3)
+        CostFunctionNotFound("RefinableObj::GetCostFunctionName(): Not Found !", "PowderPattern::GetCostFunctionName()",
+                             id, GetName());
+    return CostFunctionName(id);
+}
+
+const std::string& PowderPattern::GetCostFunctionDescription(int id) const
+{
+    if (id < 0 || id > 3)
+        CostFunctionNotFound("RefinableObj::GetCostFunctionDescription(): Not Found !",
+                             "PowderPattern::GetCostFunctionDescription()", id, GetName());
+    return CostFunctionDescription(id);
+}
+
+float PowderPattern::GetCostFunctionValue(int id)
+{
+    if (id < 0 || id > 3)
+        CostFunctionNotFound("RefinableObj::GetCostFunctionValue(): Not Found !", "PowderPattern::GetCostFunctionValue()",
+                             id, GetName());
+    // A cell that has lost its volume keeps its last good matrices, so its
+    // pattern would look fine: the move must be rejected instead.
+    for (long j = 0; j < mPowderPatternComponentRegistry.GetCount(); ++j) {
+        const auto* data = dynamic_cast<const ScatteringData*>(&mPowderPatternComponentRegistry.GetByIndex(j));
+        if (data != nullptr && data->HasCrystal() && !data->GetCrystal().IsCellValid()) return kInvalidCellCost;
+    }
+    switch (id) {
+    case 0:
+        FitScaleFactorForR();
+        return GetR();
+    case 1:
+        FitScaleFactorForRw();
+        return GetRw();
+    case 2:
+        FitScaleFactorForIntegratedR();
+        return GetIntegratedR();
+    default:
+        FitScaleFactorForIntegratedRw();
+        return GetIntegratedRw();
+    }
+}
+
+float PowderPattern::RatioToRFactor(float num, float den)
+{
+    if (!(den > 0.0f) || !std::isfinite(den) || !std::isfinite(num)) return 1.0f;
+    const double q = static_cast<double>(num) / static_cast<double>(den);
+    if (!(q >= 0.0) || !std::isfinite(q)) return 1.0f;
+    return static_cast<float>(std::sqrt(q));
+}
+
+void PowderPattern::CheckObservedData(const char* caller, bool withWeight) const
+{
+    const long nbUsed = mNbPointUsed;
+    if (mPowderPatternObs.size() < nbUsed || (withWeight && mPowderPatternWeight.size() < nbUsed))
+        throw KestrixException(std::string(caller) + ": the powder pattern \"" + GetName() + "\" has no observed " +
+                               (withWeight ? "intensities and weights" : "intensities") + " for its " +
+                               std::to_string(nbUsed) + " active points");
+}
+
+float PowderPattern::GetR() const
+{
+    CalcPowderPattern();
+    CheckObservedData("PowderPattern::GetR()", false);
+    const float* calc = mPowderPatternCalc.data();
+    const float* obs = mPowderPatternObs.data();
+    float num = 0.0f;
+    float den = 0.0f;
+    for (const auto& range : GetIncludedRanges()) {
+        for (long k = range.first; k < range.second; ++k) {
+            const float d = calc[k] - obs[k];
+            num += d * d;
+            den += obs[k] * obs[k];
+        }
+    }
+    return RatioToRFactor(num, den);
+}
+
+float PowderPattern::GetRw() const
+{
+    CalcPowderPattern();
+    CheckObservedData("PowderPattern::GetRw()", true);
+    const float* calc = mPowderPatternCalc.data();
+    const float* obs = mPowderPatternObs.data();
+    const float* w = mPowderPatternWeight.data();
+    float num = 0.0f;
+    float den = 0.0f;
+    for (const auto& range : GetIncludedRanges()) {
+        for (long k = range.first; k < range.second; ++k) {
+            const float d = calc[k] - obs[k];
+            num += w[k] * d * d;
+            den += w[k] * obs[k] * obs[k];
+        }
+    }
+    return RatioToRFactor(num, den);
+}
+
+void PowderPattern::BuildScalableIndex()
+{
+    const long nbComponent = mPowderPatternComponentRegistry.GetCount();
+    long n = 0;
+    for (long j = 0; j < nbComponent; ++j)
+        if (mPowderPatternComponentRegistry.GetByIndex(j).IsScalable()) ++n;
+    mScalableComponentIndex.resize(n);
+    n = 0;
+    for (long j = 0; j < nbComponent; ++j)
+        if (mPowderPatternComponentRegistry.GetByIndex(j).IsScalable()) mScalableComponentIndex(n++) = static_cast<int>(j);
+    mFitNormalMatrix.resize(n, n);
+    mFitRhs.resize(n, 1);
+    mFitSolution.resize(n, 1);
+}
+
+void PowderPattern::SolveAndApplyScaleFactors()
+{
+    const long n = mScalableComponentIndex.size();
+    if (n == 0) return;
+    if (n == 1) {
+        mFitSolution(0, 0) = mFitRhs(0, 0) / mFitNormalMatrix(0, 0);
+    } else {
+        // Solved on the matrix scaled to a unit diagonal: the same solution,
+        // but the singularity test of the inversion becomes relative, so a
+        // pattern of small intensities is not taken for a singular one.
+        QuorVector<double> d(n);
+        for (long a = 0; a < n; ++a) {
+            const double m = mFitNormalMatrix(a, a);
+            if (!(m > 0.0) || !std::isfinite(m)) return; // a phase that is 0 over every included point
+            d(a) = std::sqrt(m);
+        }
+        QuorMatrix<float> scaled(n, n);
+        QuorMatrix<float> rhs(n, 1);
+        for (long a = 0; a < n; ++a) {
+            for (long b = 0; b < n; ++b) scaled(a, b) = static_cast<float>(mFitNormalMatrix(a, b) / (d(a) * d(b)));
+            rhs(a, 0) = static_cast<float>(mFitRhs(a, 0) / d(a));
+        }
+        QuorMatrix<float> inverse;
+        try {
+            inverse = InvertMatrix(scaled);
+        } catch (int) {
+            return;
+        } catch (long) {
+            return;
+        }
+        const QuorMatrix<float> x = MatrixProduct(inverse, rhs);
+        for (long a = 0; a < n; ++a) mFitSolution(a, 0) = static_cast<float>(x(a, 0) / d(a));
+    }
+    for (long a = 0; a < n; ++a)
+        if (!std::isfinite(mFitSolution(a, 0))) return;
+
+    const long nbUsed = mNbPointUsed;
+    float* calc = mPowderPatternCalc.data();
+    for (long a = 0; a < n; ++a) {
+        const long j = mScalableComponentIndex(a);
+        const float* c = GetComponentCalc(j).data();
+        const float delta = mFitSolution(a, 0) - mScaleFactor(j);
+        for (long k = 0; k < nbUsed; ++k) calc[k] += c[k] * delta;
+        mScaleFactor(j) = mFitSolution(a, 0);
+        mClockScaleFactor.Tick();
+        mClockPowderPatternCalc.Tick();
+    }
+}
+
+namespace {
+
+// M(a, b) = sum w c_a c_b and b(a) = sum w (obs - bkg) c_a over the included
+// points; without weights w = 1, without a background sum bkg = 0. Every sum
+// runs point by point in increasing order; with one or two phases all of
+// them are formed in one pass, so that their additions overlap.
+template <bool Weighted>
+void FillProfileNormalEquations(const std::vector<std::pair<long, long>>& ranges, const std::vector<const float*>& c,
+                                const float* obs, const float* bkg, const float* w, QuorMatrix<float>& m,
+                                QuorMatrix<float>& rhs)
+{
+    const long n = static_cast<long>(c.size());
+    const auto weight = [w](long k) { return Weighted ? w[k] : 1.0f; };
+    const auto target = [obs, bkg](long k) { return bkg != nullptr ? obs[k] - bkg[k] : obs[k]; };
+    if (n == 1) {
+        const float* c0 = c[0];
+        float m00 = 0.0f, b0 = 0.0f;
+        for (const auto& range : ranges)
+            for (long k = range.first; k < range.second; ++k) {
+                m00 += weight(k) * c0[k] * c0[k];
+                b0 += weight(k) * target(k) * c0[k];
+            }
+        m(0, 0) = m00;
+        rhs(0, 0) = b0;
+        return;
+    }
+    if (n == 2) {
+        const float* c0 = c[0];
+        const float* c1 = c[1];
+        float m00 = 0.0f, m01 = 0.0f, m11 = 0.0f, b0 = 0.0f, b1 = 0.0f;
+        for (const auto& range : ranges)
+            for (long k = range.first; k < range.second; ++k) {
+                m00 += weight(k) * c0[k] * c0[k];
+                m01 += weight(k) * c0[k] * c1[k];
+                m11 += weight(k) * c1[k] * c1[k];
+                b0 += weight(k) * target(k) * c0[k];
+                b1 += weight(k) * target(k) * c1[k];
+            }
+        m(0, 0) = m00;
+        m(0, 1) = m(1, 0) = m01;
+        m(1, 1) = m11;
+        rhs(0, 0) = b0;
+        rhs(1, 0) = b1;
+        return;
+    }
+    for (long a = 0; a < n; ++a) {
+        const float* ca = c[a];
+        for (long b = a; b < n; ++b) {
+            const float* cb = c[b];
+            float sum = 0.0f;
+            for (const auto& range : ranges)
+                for (long k = range.first; k < range.second; ++k) sum += weight(k) * ca[k] * cb[k];
+            m(a, b) = sum;
+            m(b, a) = sum;
+        }
+        float sum = 0.0f;
+        for (const auto& range : ranges)
+            for (long k = range.first; k < range.second; ++k) sum += weight(k) * target(k) * ca[k];
+        rhs(a, 0) = sum;
+    }
+}
+
+} // namespace
+
+void PowderPattern::FitScaleFactorForR()
+{
+    CalcPowderPattern();
+    BuildScalableIndex();
+    const long n = mScalableComponentIndex.size();
+    if (n == 0) return;
+    CheckObservedData("PowderPattern::FitScaleFactorForR()", false);
+    std::vector<const float*> c(n);
+    for (long a = 0; a < n; ++a) c[a] = GetComponentCalc(mScalableComponentIndex(a)).data();
+    const float* bkg = mPowderPatternBackgroundCalc.size() > 1 ? mPowderPatternBackgroundCalc.data() : nullptr;
+    FillProfileNormalEquations<false>(GetIncludedRanges(), c, mPowderPatternObs.data(), bkg, nullptr, mFitNormalMatrix,
+                                      mFitRhs);
+    SolveAndApplyScaleFactors();
+}
+
+void PowderPattern::FitScaleFactorForRw()
+{
+    CalcPowderPattern();
+    BuildScalableIndex();
+    const long n = mScalableComponentIndex.size();
+    if (n == 0) return;
+    CheckObservedData("PowderPattern::FitScaleFactorForRw()", true);
+    std::vector<const float*> c(n);
+    for (long a = 0; a < n; ++a) c[a] = GetComponentCalc(mScalableComponentIndex(a)).data();
+    const float* bkg = mPowderPatternBackgroundCalc.size() > 1 ? mPowderPatternBackgroundCalc.data() : nullptr;
+    FillProfileNormalEquations<true>(GetIncludedRanges(), c, mPowderPatternObs.data(), bkg, mPowderPatternWeight.data(),
+                                     mFitNormalMatrix, mFitRhs);
+    SolveAndApplyScaleFactors();
+}
+
+} // namespace Kestrix

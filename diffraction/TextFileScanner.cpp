@@ -1,0 +1,114 @@
+#include "diffraction/TextFileScanner.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "framework/KestrixException.h"
+
+namespace Kestrix {
+
+namespace {
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+} // namespace
+
+TextFileScanner::TextFileScanner(const std::string& fileName, const std::string& method,
+                                 const std::string& openErrorText)
+    : mFileName(fileName), mMethod(method)
+{
+    std::error_code ec;
+    std::ifstream in;
+    if (!std::filesystem::is_directory(fileName, ec)) in.open(fileName, std::ios::binary);
+    if (!in.is_open()) throw KestrixException(openErrorText + fileName);
+    mText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) throw KestrixException(openErrorText + fileName);
+}
+
+void TextFileScanner::SkipLine()
+{
+    while (mPos < mText.size()) {
+        const char c = mText[mPos++];
+        if (c == '\n') {
+            ++mLine;
+            return;
+        }
+    }
+}
+
+void TextFileScanner::SkipWhiteSpace()
+{
+    while (mPos < mText.size() && IsSpace(mText[mPos])) {
+        if (mText[mPos] == '\n') ++mLine;
+        ++mPos;
+    }
+}
+
+bool TextFileScanner::HasMore()
+{
+    SkipWhiteSpace();
+    return mPos < mText.size();
+}
+
+bool TextFileScanner::NextWord(std::string& word)
+{
+    SkipWhiteSpace();
+    if (mPos >= mText.size()) return false;
+    mWordLine = mLine;
+    const std::size_t start = mPos;
+    while (mPos < mText.size() && !IsSpace(mText[mPos])) ++mPos;
+    word.assign(mText, start, mPos - start);
+    return true;
+}
+
+float TextFileScanner::ReadFloat(const std::string& what)
+{
+    std::string word;
+    if (!NextWord(word)) FailAtEnd(what);
+    const char* first = word.data();
+    const char* last = word.data() + word.size();
+    if (first != last && *first == '+') ++first;
+    float value = 0.0f;
+    const std::from_chars_result r = std::from_chars(first, last, value);
+    if (r.ec != std::errc() || r.ptr != last || !std::isfinite(value))
+        Fail("\"" + word + "\" is not a number (" + what + ")");
+    return value;
+}
+
+long TextFileScanner::ReadInteger(const std::string& what)
+{
+    std::string word;
+    if (!NextWord(word)) FailAtEnd(what);
+    const char* first = word.data();
+    const char* last = word.data() + word.size();
+    if (first != last && *first == '+') ++first;
+    long value = 0;
+    const std::from_chars_result r = std::from_chars(first, last, value);
+    if (r.ec != std::errc() || r.ptr != last) Fail("\"" + word + "\" is not an integer (" + what + ")");
+    return value;
+}
+
+void TextFileScanner::Fail(const std::string& detail) const
+{
+    throw KestrixException(mMethod + " : file \"" + mFileName + "\", line " + std::to_string(mWordLine) + ": " +
+                           detail);
+}
+
+void TextFileScanner::FailAtEnd(const std::string& what)
+{
+    Fail("the file ends before " + what);
+}
+
+void TextFileScanner::FailFile(const std::string& detail) const
+{
+    throw KestrixException(mMethod + " : file \"" + mFileName + "\": " + detail);
+}
+
+} // namespace Kestrix

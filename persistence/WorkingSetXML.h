@@ -1,0 +1,33 @@
+#ifndef KESTRIX_PERSISTENCE_WORKINGSETXML_H
+#define KESTRIX_PERSISTENCE_WORKINGSETXML_H
+
+#include <string>
+
+namespace Kestrix {
+
+// Writes the whole working set to fileName: the root element "Kestrix" with
+// the date of saving, then every crystal, single-crystal data object, powder
+// pattern and optimiser, in that order (objects are written before the
+// objects that refer to them by name). The file is written under a
+// temporary name and put in place only when complete, so a failure (file not
+// writable, an object that cannot be written) leaves an earlier file of that
+// name as it was; it is refused with KestrixException naming the file.
+void SaveAllObjectsXML(const std::string& fileName);
+
+// Adds the objects stored in fileName to the working set; objects already
+// loaded stay, and references resolve to the most recently registered
+// object of the name. A file that cannot be opened, has no root element,
+// ends early or holds an element that cannot be read is refused with
+// KestrixException naming the file; the object whose element failed is
+// deleted, and the objects whose elements were complete stay loaded.
+// Installs the working-set writer (see below) as a side effect.
+void LoadAllObjectsXML(const std::string& fileName);
+
+// Makes SaveAllObjectsXML the writer of the exception's emergency save and of
+// the optimiser's autosave. The application calls it at start-up; loading
+// calls it too. Calling it again changes nothing.
+void InstallWorkingSetWriter();
+
+} // namespace Kestrix
+
+#endif

@@ -1,0 +1,111 @@
+#ifndef KESTRIX_PERSISTENCE_XMLQUORTAG_H
+#define KESTRIX_PERSISTENCE_XMLQUORTAG_H
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace Kestrix {
+
+class RefinableObj;
+class RefinablePar;
+
+// One tag of the working-set files: its element name, its kind (start, end
+// or empty element) and up to 20 attributes in the order of the text. The
+// files are read and written character by character by the two stream
+// operators below; the dialect has nothing but tags, attributes and text
+// (no declaration, comments, entities beyond the two below, or CDATA).
+class XMLQuorTag {
+public:
+    static constexpr int kMaxAttributeCount = 20;
+
+    // Empty name, start tag, no attribute.
+    XMLQuorTag();
+    // Reads the next tag of is (see operator>>).
+    explicit XMLQuorTag(std::istream& is);
+    XMLQuorTag(const std::string& name, bool isEndTag, bool isEmptyTag);
+
+    const std::string& GetName() const { return mName; }
+    bool IsEndTag() const { return mIsEndTag; }
+    bool IsEmptyTag() const { return mIsEmptyTag; }
+    void SetIsEndTag(bool isEndTag) { mIsEndTag = isEndTag; }
+    void SetIsEmptyTag(bool isEmptyTag) { mIsEmptyTag = isEmptyTag; }
+
+    int GetNbAttribute() const { return static_cast<int>(mAttributeName.size()); }
+    // A 21st attribute is refused with KestrixException.
+    void AddAttribute(const std::string& name, const std::string& value);
+    // 0 <= i < GetNbAttribute() (std::out_of_range otherwise).
+    const std::string& GetAttributeName(int i) const;
+    const std::string& GetAttributeValue(int i) const;
+    // Value of the first attribute of that name; false (value untouched) when none.
+    bool FindAttribute(const std::string& name, std::string& value) const;
+
+    // Back to an empty start tag without attributes.
+    void Clear();
+
+private:
+    std::string mName;
+    bool mIsEndTag = false;
+    bool mIsEmptyTag = false;
+    std::vector<std::string> mAttributeName;
+    std::vector<std::string> mAttributeValue;
+};
+
+// Writes the tag alone: no indentation, no line end. A double quote in an
+// attribute value would end the value early when read back, so quotes and
+// ampersands are written as &quot; and &amp; (every other character as it is).
+std::ostream& operator<<(std::ostream& os, const XMLQuorTag& tag);
+// Replaces tag with the next tag of is. Text before the "<" is passed over.
+// When the input ends before a "<", no tag is read: tag stays empty and the
+// stream is left failed at end of input (test with ReadXMLChildTag or
+// is.fail()). Input that ends inside a tag, or a tag that cannot be read, is
+// refused with KestrixException. &quot; and &amp; in values are decoded;
+// any other "&" stays as it is, as files written without escaping have it.
+std::istream& operator>>(std::istream& is, XMLQuorTag& tag);
+
+// Two blanks per level.
+void WriteXMLIndent(std::ostream& os, int depth);
+
+// The next tag inside the element `element` (named in the message): input
+// that ends before the element's end tag is refused with KestrixException.
+XMLQuorTag ReadXMLChildTag(std::istream& is, const std::string& element);
+
+// Whether tag is the end tag of element.
+bool IsXMLEndTag(const XMLQuorTag& tag, const std::string& element);
+
+// Formatted extraction of one number (or integer) from the element text.
+// When the text holds no number, value is left as it was, the stream stays
+// usable for the next tag, and the result is false.
+bool ReadXMLNumber(std::istream& is, float& value);
+bool ReadXMLNumber(std::istream& is, double& value);
+bool ReadXMLNumber(std::istream& is, long& value);
+// The same from an attribute value.
+bool ParseXMLNumber(const std::string& text, float& value);
+bool ParseXMLNumber(const std::string& text, long& value);
+bool ParseXMLNumber(const std::string& text, int& value);
+
+// A number in the files' format: 6 significant digits, "." as decimal point.
+std::string FormatXMLNumber(double value);
+
+// For the lists of rows inside an element: passes over white space and tells
+// whether another row follows (false when the next character is "<", which
+// begins the list's end tag). Input that ends first is refused with
+// KestrixException naming element.
+bool XMLListHasMoreRows(std::istream& is, const std::string& element);
+
+// The one-line "RGBColour" element (red, green and blue separated by single
+// blanks), at depth levels of indentation without a line end. The reader
+// takes the three numbers after the start tag and reads the end tag; false,
+// rgb untouched, when they are not three numbers.
+void WriteXMLColour(std::ostream& os, const float rgb[3], int depth);
+bool ReadXMLColour(std::istream& is, const XMLQuorTag& startTag, float rgb[3]);
+
+// The parameter of obj that controls *value: how the element writers and
+// readers reach the parameters they write under fixed names. None is a fault
+// of the class, refused with KestrixException naming element.
+RefinablePar& XMLParameterOf(RefinableObj& obj, const float* value, const std::string& element);
+const RefinablePar& XMLParameterOf(const RefinableObj& obj, const float* value, const std::string& element);
+
+} // namespace Kestrix
+
+#endif

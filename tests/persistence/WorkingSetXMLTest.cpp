@@ -1,0 +1,193 @@
+// Saving and loading the whole working set.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "framework/KestrixException.h"
+#include "optimisation/MonteCarloObj.h"
+#include "persistence/WorkingSetXML.h"
+#include "structure/Atom.h"
+#include "structure/Crystal.h"
+#include "structure/ScatteringPowerAtom.h"
+#include "tests/persistence/PersistenceTestSupport.h"
+
+namespace KestrixTest {
+namespace {
+
+constexpr float kHalfPi = 1.5707963f;
+
+using WorkingSetXML = WorkingSetTest;
+
+Crystal* MakeCrystal(const std::string& name, float a)
+{
+    Crystal* c = new Crystal;
+    c->Init(a, a, a, kHalfPi, kHalfPi, kHalfPi, "P m -3 m", name);
+    auto* na = new ScatteringPowerAtom("Na", "Na");
+    c->AddScatteringPower(na);
+    c->AddScatterer(new Atom(0, 0, 0, "Na1", na));
+    return c;
+}
+
+// The file without its first line, which holds the date.
+std::string WithoutDate(const std::string& text) { return text.substr(text.find('\n')); }
+
+const std::string kHead = "<Kestrix Date=\"2003-01-31T23:59:59GMT\">\n";
+
+TEST_F(WorkingSetXML, EmptyWorkingSetIsTwoLines)
+{
+    SaveAllObjectsXML("empty.xml");
+    const std::string text = FileText("empty.xml");
+    EXPECT_TRUE(std::regex_match(text, std::regex("<Kestrix Date=\"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[A-Z]*\">\n"
+                                                  "</Kestrix>")))
+        << text;
+    EXPECT_FALSE(std::filesystem::exists("empty.xml.part"));
+}
+
+TEST_F(WorkingSetXML, CrystalsComeBeforeTheOptimisersThatNameThem)
+{
+    MonteCarloObj* opt = new MonteCarloObj("Opt");
+    Crystal* c = MakeCrystal("NaCl", 5.64f);
+    opt->AddRefinedObject(*c);
+    opt->AddCostFunction(*c, 0, 1);
+    SaveAllObjectsXML("set.xml");
+    const std::string text = FileText("set.xml");
+    const std::size_t crystal = text.find("\n  <Crystal Name=\"NaCl\"");
+    const std::size_t optimiser = text.find("\n  <GlobalOptimObj Name=\"Opt\">");
+    ASSERT_NE(crystal, std::string::npos);
+    ASSERT_NE(optimiser, std::string::npos);
+    EXPECT_LT(crystal, optimiser);
+    EXPECT_EQ(text.substr(text.size() - 30), "  </GlobalOptimObj>\n</Kestrix>");
+
+    // Loaded back, the same working set writes the same file.
+    ClearWorkingSet();
+    LoadAllObjectsXML("set.xml");
+    ASSERT_EQ(gCrystalRegistry.GetCount(), 1);
+    ASSERT_EQ(gOptimizationObjRegistry.GetCount(), 1);
+    EXPECT_EQ(&gOptimizationObjRegistry.GetByIndex(0).GetRefinedObjects().GetByIndex(0), &gCrystalRegistry.GetByIndex(0));
+    SaveAllObjectsXML("again.xml");
+    EXPECT_EQ(WithoutDate(FileText("again.xml")), WithoutDate(text));
+}
+
+TEST_F(WorkingSetXML, LoadingAddsAndReferencesTakeTheNewestOfAName)
+{
+    Crystal* first = MakeCrystal("NaCl", 5.64f);
+    SaveAllObjectsXML("crystal.xml");
+    WriteFile("optimiser.xml", kHead + "  <GlobalOptimObj Name=\"O\">\n"
+                                       "    <RefinedObject ObjectType=\"Crystal\" ObjectName=\"NaCl\"/>\n"
+                                       "  </GlobalOptimObj>\n</Kestrix>");
+    LoadAllObjectsXML("crystal.xml");
+    LoadAllObjectsXML("optimiser.xml");
+    ASSERT_EQ(gCrystalRegistry.GetCount(), 2);
+    EXPECT_EQ(&gCrystalRegistry.GetByIndex(0), first);
+    EXPECT_EQ(gCrystalRegistry.GetByIndex(1).GetName(), "NaCl");
+    EXPECT_EQ(&gOptimizationObjRegistry.GetByIndex(0).GetRefinedObjects().GetByIndex(0), &gCrystalRegistry.GetByIndex(1));
+}
+
+TEST_F(WorkingSetXML, TagsOutsideTheObjectsArePassedOver)
+{
+    WriteFile("wrapped.xml", "<Header Version=\"2\"><Crystal Name=\"Ignored\"></Crystal></Header>\n"
+                             "<Kestrix Date=\"x\">\n"
+                             "  <Folder Name=\"f\">\n"
+                             "    <Crystal Name=\"Inner\" SpaceGroup=\"P 1\"></Crystal>\n"
+                             "  </Folder>\n"
+                             "  </Crystal>\n"
+                             "  <Crystal Name=\"Bare\" SpaceGroup=\"P -1\"/>\n"
+                             "</Kestrix>\n"
+                             "<Crystal Name=\"After\"></Crystal>");
+    LoadAllObjectsXML("wrapped.xml");
+    ASSERT_EQ(gCrystalRegistry.GetCount(), 3);
+    EXPECT_EQ(gCrystalRegistry.GetByIndex(0).GetName(), "Inner");
+    EXPECT_EQ(gCrystalRegistry.GetByIndex(1).GetName(), "Bare");
+    EXPECT_EQ(gCrystalRegistry.GetByIndex(1).GetSpaceGroup().GetName(), "P -1");
+    EXPECT_EQ(gCrystalRegistry.GetByIndex(2).GetName(), "After");
+}
+
+TEST_F(WorkingSetXML, BadFilesAreReportedByNameAndKeepWhatWasComplete)
+{
+    MakeCrystal("Kept", 4);
+    const std::string complete = "  <Crystal Name=\"A\" SpaceGroup=\"P 1\"></Crystal>\n";
+    struct Case {
+        const char* file;
+        std::string text;
+        const char* message;
+        long crystalsAdded;
+    };
+    const Case cases[] = {
+        {"noroot.xml", "<Crystal Name=\"A\"></Crystal>", "no root element <Kestrix>", 0},
+        {"cut.xml", kHead + complete + "  <Crystal Name=\"B\" SpaceGroup=\"P 1\">\n    <Par Name=\"a\">3",
+         "the input ends before the end tag </Crystal>", 1},
+        {"cuttag.xml", kHead + complete + "  <Crystal Name=\"B", "the input ends inside a tag", 1},
+        {"badref.xml", kHead + complete + "  <GlobalOptimObj Name=\"O\">\n"
+                                          "    <RefinedObject ObjectType=\"Crystal\" ObjectName=\"Z\"/>\n"
+                                          "  </GlobalOptimObj>\n</Kestrix>",
+         "ObjRegistry<T>::Find(Z,Crystal): Not found !!", 1},
+        {"badatom.xml", kHead + complete + "  <Crystal Name=\"B\" SpaceGroup=\"P 1\">\n"
+                                           "    <Atom Name=\"X\" ScattPow=\"None\"></Atom>\n  </Crystal>\n</Kestrix>",
+         "ObjRegistry<T>::Find(None): Not found !!", 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.file);
+        WriteFile(k.file, k.text);
+        const std::string message = FailureOf([&] { LoadAllObjectsXML(k.file); });
+        EXPECT_NE(message.find(std::string("\"") + k.file + "\""), std::string::npos) << message;
+        EXPECT_NE(message.find(k.message), std::string::npos) << message;
+        // The objects loaded before stay, the one that failed is gone.
+        ASSERT_EQ(gCrystalRegistry.GetCount(), 1 + k.crystalsAdded);
+        EXPECT_EQ(gCrystalRegistry.GetByIndex(0).GetName(), "Kept");
+        EXPECT_EQ(gCrystalRegistry.GetByIndex(0).GetScattererCount(), 1);
+        if (k.crystalsAdded > 0) {
+            EXPECT_EQ(gCrystalRegistry.GetByIndex(1).GetName(), "A");
+        }
+        EXPECT_EQ(gOptimizationObjRegistry.GetCount(), 0);
+        while (gCrystalRegistry.GetCount() > 1) delete &gCrystalRegistry.GetByIndex(1);
+    }
+    EXPECT_NE(FailureOf([] { LoadAllObjectsXML("missing.xml"); }).find("cannot open the file \"missing.xml\""),
+              std::string::npos);
+    EXPECT_EQ(gCrystalRegistry.GetCount(), 1);
+}
+
+TEST_F(WorkingSetXML, AFailedSaveLeavesThePreviousFile)
+{
+    Crystal* c = MakeCrystal("NaCl", 5.64f);
+    SaveAllObjectsXML("work.xml");
+    const std::string before = FileText("work.xml");
+    MonteCarloObj* opt = new MonteCarloObj("Broken");
+    opt->AddCostFunction(*c, 7, 1); // a cost function the crystal does not have
+    const std::string message = FailureOf([] { SaveAllObjectsXML("work.xml"); });
+    EXPECT_NE(message.find("\"work.xml\" was not saved"), std::string::npos) << message;
+    EXPECT_EQ(FileText("work.xml"), before);
+    EXPECT_FALSE(std::filesystem::exists("work.xml.part"));
+    EXPECT_NE(FailureOf([] { SaveAllObjectsXML("no/such/dir/work.xml"); }).find("no/such/dir/work.xml"),
+              std::string::npos);
+}
+
+TEST_F(WorkingSetXML, TheWriterServesTheEmergencySaveAndTheAutosave)
+{
+    // Loading installs it, also when the file cannot be read.
+    SetSaveAllObjectsXMLHook(nullptr);
+    FailureOf([] { LoadAllObjectsXML("missing.xml"); });
+    EXPECT_EQ(GetSaveAllObjectsXMLHook(), &SaveAllObjectsXML);
+    SetSaveAllObjectsXMLHook(nullptr);
+    InstallWorkingSetWriter();
+    EXPECT_EQ(GetSaveAllObjectsXMLHook(), &SaveAllObjectsXML);
+
+    namespace fs = std::filesystem;
+    auto emergencyFiles = [] {
+        std::vector<fs::path> files;
+        for (const fs::directory_entry& e : fs::directory_iterator("."))
+            if (e.path().filename().string().rfind("Kestrix", 0) == 0) files.push_back(e.path());
+        return files;
+    };
+    for (const fs::path& p : emergencyFiles()) fs::remove(p);
+    MakeCrystal("Rescued", 4);
+    KestrixException failure("a test failure");
+    const std::vector<fs::path> files = emergencyFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(FileText(files[0].string()).find("<Crystal Name=\"Rescued\""), std::string::npos);
+}
+
+} // namespace
+} // namespace KestrixTest
