@@ -170,6 +170,12 @@ public:
 
     WXRefinableObj* WXCreate(wxWindow* parent) override;
 
+    // The "PowderPattern" element of the working-set files, with its
+    // radiation, its components (each followed by the element that adds it
+    // with its scale), its observed points and its excluded regions.
+    void WriteXML(std::ostream& os, int depth) const override;
+    void ReadXML(std::istream& is, const XMLQuorTag& tag) override;
+
     // Imports of pattern files: grid, observed intensities, sigma, weights.
     // The file is read whole and checked before the pattern changes: a file
     // that cannot be opened, a number that cannot be read, a file that ends

@@ -1,6 +1,7 @@
 #ifndef KESTRIX_DIFFRACTION_POWDERPATTERNBACKGROUND_H
 #define KESTRIX_DIFFRACTION_POWDERPATTERNBACKGROUND_H
 
+#include <iosfwd>
 #include <string>
 
 #include "diffraction/PowderPatternComponent.h"
@@ -47,6 +48,10 @@ public:
     // All the background's parameters in one gene group.
     void FillGeneGroups(RefinableObj& list, QuorVector<unsigned int>& groups, unsigned int& firstGroup) override;
     WXRefinableObj* WXCreate(wxWindow* parent) override;
+    // The "PowderPatternBackground" element, written without the line end
+    // after its end tag (the pattern's element writes it).
+    void WriteXML(std::ostream& os, int depth) const override;
+    void ReadXML(std::istream& is, const XMLQuorTag& tag) override;
 
     // 0 linear, 1 spline.
     int GetInterpolation() const { return mInterpolation; }

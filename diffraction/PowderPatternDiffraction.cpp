@@ -73,8 +73,8 @@ PowderPatternDiffraction::PowderPatternDiffraction(const PowderPatternDiffractio
 {
     InitOptions();
     mOptProfileType.SetChoice(old.mOptProfileType.GetChoice());
-    // Only for the radiation: a copy without it could compute nothing.
-    mpParentPowderPattern = old.mpParentPowderPattern;
+    // A copy without a radiation could compute nothing.
+    mpRadiationSource = old.mpParentPowderPattern != nullptr ? old.mpParentPowderPattern : old.mpRadiationSource;
     AddSubObject(mCorrTextureMarchDollase);
 }
 
@@ -98,6 +98,7 @@ const std::string& PowderPatternDiffraction::GetClassName() const
 
 const Radiation& PowderPatternDiffraction::GetRadiation() const
 {
+    if (mpParentPowderPattern == nullptr && mpRadiationSource != nullptr) return mpRadiationSource->GetRadiation();
     return GetParent().GetRadiation();
 }
 
@@ -206,8 +207,9 @@ WXRefinableObj* PowderPatternDiffraction::WXCreate(wxWindow* parent)
 {
     const PowderWindowHooks& hooks = GetPowderWindowHooks();
     if (!hooks.createDiffractionWindow) {
-        throw KestrixException("PowderPatternDiffraction::WXCreate(): no window library to show the crystalline phase " +
-                               GetName());
+        throw KestrixException(
+            "PowderPatternDiffraction::WXCreate(): no window library to show the crystalline phase \"" + GetName() +
+            "\"");
     }
     mWindow = hooks.createDiffractionWindow(parent, this);
     return mWindow;
@@ -287,7 +289,7 @@ void PowderPatternDiffraction::CalcProfileMatrix() const
     if (type == 4) throw KestrixException("PEARSON_VII Not implemented yet");
     if (type < 0 || type > 2) {
         throw KestrixException("PowderPatternDiffraction::CalcProfileMatrix(): unknown profile type " +
-                               std::to_string(type) + " of the crystalline phase " + GetName());
+                               std::to_string(type) + " of the crystalline phase \"" + GetName() + "\"");
     }
 
     const float min = parent.Get2ThetaMin();
@@ -295,7 +297,7 @@ void PowderPatternDiffraction::CalcProfileMatrix() const
     const long nbPoint = parent.GetPointCount();
     if (!(step > 0) || !std::isfinite(step) || !std::isfinite(min)) {
         throw KestrixException("PowderPatternDiffraction::CalcProfileMatrix(): the 2theta grid of the pattern of "
-                               "the crystalline phase " + GetName() + " has no positive step");
+                               "the crystalline phase \"" + GetName() + "\" has no positive step");
     }
     const float thetaMax = (min + nbPoint * step) / 2;
     double halfWidth = mFullProfileWidthFactor * GetFwhm(thetaMax) / step;
@@ -303,9 +305,9 @@ void PowderPatternDiffraction::CalcProfileMatrix() const
     const double columns = 2 * std::floor(halfWidth) + 1;
     if (!(columns * std::max(mNbRefl, 1) <= kMaxProfileSamples)) {
         throw KestrixException("PowderPatternDiffraction::CalcProfileMatrix(): profiles of " +
-                               std::to_string(columns) + " points for " + std::to_string(mNbRefl) +
-                               " reflections of the crystalline phase " + GetName() +
-                               " are too many to hold: check the pattern's 2theta step and the profile widths");
+                               std::to_string(static_cast<long long>(columns)) + " points for " +
+                               std::to_string(mNbRefl) + " reflections of the crystalline phase \"" + GetName() +
+                               "\" are too many to hold: check the pattern's 2theta step and the profile widths");
     }
     const long n = static_cast<long>(halfWidth);
     const long nbColumns = 2 * n + 1;
@@ -338,11 +340,11 @@ void PowderPatternDiffraction::CalcProfileMatrix() const
     mClockProfileCalc.Tick();
 }
 
-void PowderPatternDiffraction::PlaceProfile(long row, float intensity, float twoTheta) const
+void PowderPatternDiffraction::PlaceProfile(long row, float intensity, long point) const
 {
     const long nbPoint = static_cast<long>(mCalcPattern.size());
     const long n = mSavedPowderReflProfileNbPoint;
-    const long first = GetParent().GetPointIndex(twoTheta) - n;
+    const long first = point - n;
     if (first >= nbPoint) return;
     const long kBegin = std::max(0L, -first);
     const long kEnd = std::min(2 * n, nbPoint - 1 - first);
@@ -361,38 +363,54 @@ void PowderPatternDiffraction::CalcPowderPattern() const
     const int spectrum = radiation.GetSpectrumType();
     const float deltaLambda = radiation.GetXRayTubeDeltaLambda();
     const float ratio = radiation.GetXRayTubeAlpha2Alpha1Ratio();
-    const long nbPoint = GetParent().GetPointCount();
-    if (mClockIntensityCalc < mClockCalc && mClockProfileCalc < mClockCalc && mCalcPattern.size() == nbPoint &&
-        spectrum == mLastSpectrum && deltaLambda == mLastDeltaLambda && ratio == mLastTubeRatio)
+    const PowderPattern& parent = GetParent();
+    const long nbPoint = parent.GetPointCount();
+    const bool beamChanged = spectrum != mLastSpectrum || deltaLambda != mLastDeltaLambda || ratio != mLastTubeRatio;
+    if (!beamChanged && mClockIntensityCalc < mClockCalc && mClockProfileCalc < mClockCalc &&
+        mCalcPattern.size() == nbPoint)
         return;
 
     mCalcPattern.resize(nbPoint);
     mCalcPattern = 0.0f;
-    const float lambda = radiation.GetWavelength()(0);
+    if (spectrum != 0 && spectrum != 1 && mNbReflUsed > 0) {
+        throw KestrixException(
+            "PowderPatternDiffraction::CalcPowderPattern():Beam must either be monochromatic or from an XRay Tube !!");
+    }
     const float* theta = mTheta.data();
+    if (beamChanged || mClockPeakPoint < mClockProfileCalc || mPeakPoint.size() != 2L * mNbRefl) {
+        mPeakPoint.resize(2L * mNbRefl);
+        const float lambda = radiation.GetWavelength()(0);
+        for (int i = 0; i < mNbRefl; ++i) {
+            if (spectrum == 0) {
+                mPeakPoint(2 * i) = mPeakPoint(2 * i + 1) = parent.GetPointIndex(2 * theta[i]);
+            } else {
+                // The two lines around the intensity-weighted mean wavelength.
+                const float shift = deltaLambda / lambda * std::tan(theta[i]);
+                mPeakPoint(2 * i) = parent.GetPointIndex(2 * (theta[i] - ratio / (1 + ratio) * shift));
+                mPeakPoint(2 * i + 1) = parent.GetPointIndex(2 * (theta[i] + 1 / (1 + ratio) * shift));
+            }
+        }
+        mLastSpectrum = spectrum;
+        mLastDeltaLambda = deltaLambda;
+        mLastTubeRatio = ratio;
+        mClockPeakPoint.Tick();
+    }
+
     const float* intensity = mIhklCalc.data();
+    const long* peak = mPeakPoint.data();
     int j = 0;
     while (j < mNbReflUsed) {
         float groupIntensity = intensity[j];
         int next = j + 1;
         while (next < mNbReflUsed && theta[next] <= theta[j] + kSamePeakTheta) groupIntensity += intensity[next++];
         if (spectrum == 0) {
-            PlaceProfile(j, groupIntensity, 2 * theta[j]);
-        } else if (spectrum == 1) {
-            const float shift = deltaLambda / lambda * std::tan(theta[j]);
-            const float theta1 = theta[j] - ratio / (1 + ratio) * shift;
-            const float theta2 = theta[j] + 1 / (1 + ratio) * shift;
-            PlaceProfile(j, groupIntensity / (1 + ratio), 2 * theta1);
-            PlaceProfile(j, ratio * groupIntensity / (1 + ratio), 2 * theta2);
+            PlaceProfile(j, groupIntensity, peak[2 * j]);
         } else {
-            throw KestrixException(
-                "PowderPatternDiffraction::CalcPowderPattern():Beam must either be monochromatic or from an XRay Tube !!");
+            PlaceProfile(j, groupIntensity / (1 + ratio), peak[2 * j]);
+            PlaceProfile(j, ratio * groupIntensity / (1 + ratio), peak[2 * j + 1]);
         }
         j = next;
     }
-    mLastSpectrum = spectrum;
-    mLastDeltaLambda = deltaLambda;
-    mLastTubeRatio = ratio;
     mClockCalc.Tick();
 }
 

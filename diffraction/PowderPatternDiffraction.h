@@ -1,6 +1,7 @@
 #ifndef KESTRIX_DIFFRACTION_POWDERPATTERNDIFFRACTION_H
 #define KESTRIX_DIFFRACTION_POWDERPATTERNDIFFRACTION_H
 
+#include <iosfwd>
 #include <string>
 
 #include "diffraction/PowderPatternComponent.h"
@@ -38,16 +39,17 @@ public:
     PowderPatternDiffraction();
     // Copies the profile type, the width factor and U, V, W, Eta0, Eta1 only:
     // no crystal, no reflections, no profile parameters, a texture without
-    // phases, not scalable. The copy still reads its radiation from the
-    // pattern of old (it does not join that pattern).
+    // phases, not scalable, no pattern. Until it joins a pattern the copy
+    // reads its radiation from the pattern of old, so that its structure
+    // factors can be computed.
     PowderPatternDiffraction(const PowderPatternDiffraction& old);
     PowderPatternDiffraction& operator=(const PowderPatternDiffraction&) = delete;
     ~PowderPatternDiffraction() override;
 
     PowderPatternDiffraction* Clone() const override;
     const std::string& GetClassName() const override;
-    // The parent pattern's radiation; KestrixException while the phase
-    // belongs to no pattern.
+    // The parent pattern's radiation (for a copy not yet in a pattern, that
+    // of the original's pattern); KestrixException when there is none.
     const Radiation& GetRadiation() const override;
     // Withdraws from the previous crystal, and the next Prepare generates
     // the reflections of the new one.
@@ -55,6 +57,8 @@ public:
 
     void SetPowderPattern(PowderPattern& pattern) override;
     const QuorVector<float>& GetCalculatedPattern() const override;
+    // Needs a crystal, reflections and a pattern; a beam neither
+    // monochromatic nor from an X-ray tube throws KestrixException.
     void CalcPowderPattern() const override;
     // Per reflection, the points within 2 FWHM of its (corrected) position;
     // the indices may lie outside the pattern (the pattern clamps them).
@@ -73,6 +77,11 @@ public:
     void FillGeneGroups(RefinableObj& list, QuorVector<unsigned int>& groups, unsigned int& firstGroup) override;
     // Builds the phase's window through the installed PowderWindowHooks.
     WXRefinableObj* WXCreate(wxWindow* parent) override;
+    // The "PowderPatternCrystal" element, written without the line end after
+    // its end tag (the pattern's element writes it); its crystal is found by
+    // name among the registered crystals.
+    void WriteXML(std::ostream& os, int depth) const override;
+    void ReadXML(std::istream& is, const XMLQuorTag& tag) override;
 
     // Symmetry-unique reflections up to half the pattern's 2theta max.
     virtual void GenerateHKL();
@@ -105,9 +114,9 @@ public:
 protected:
     // The parent's grid; KestrixException without a parent.
     const PowderPattern& GetParent() const;
-    // Adds intensity x profile row `row`, placed around `twoTheta`, to the
-    // calculated pattern; the points outside the pattern are skipped.
-    void PlaceProfile(long row, float intensity, float twoTheta) const;
+    // Adds intensity x profile row `row`, centred on grid point `point`, to
+    // the calculated pattern; the points outside the pattern are skipped.
+    void PlaceProfile(long row, float intensity, long point) const;
 
     RefinableObjClock mClockProfilePar;
     mutable RefinableObjClock mClockIntensityCorr;
@@ -137,8 +146,15 @@ private:
     // The reflections must be generated for a new crystal, whatever the
     // clocks say.
     bool mNeedHKLGeneration = true;
-    // Beam settings the calculated pattern was made with: the window edits
-    // the tube values in place, without a clock.
+    // Pattern whose radiation a copy uses until it joins a pattern itself.
+    const PowderPattern* mpRadiationSource = nullptr;
+    // Grid point of each reflection's peak, or of its two tube lines
+    // (2 per reflection), with the corrections of the pattern: they change
+    // with the profile matrix or the beam.
+    mutable QuorVector<long> mPeakPoint;
+    mutable RefinableObjClock mClockPeakPoint;
+    // Beam settings the peak points were placed for: the window edits the
+    // tube values in place, without a clock.
     mutable int mLastSpectrum = -1;
     mutable float mLastDeltaLambda = 0;
     mutable float mLastTubeRatio = 0;

@@ -176,7 +176,8 @@ float PowderPattern::GetIntegratedR() const
     PrepareIntegratedR();
     float num = 0, den = 0;
     for (long s = 0; s < mIntegrationFirst.size(); ++s) {
-        const float diff = IntervalSum(mPowderPatternCalc, mIntegrationFirst(s), mIntegrationLast(s)) - mIntegratedObs(s);
+        const float calc = IntervalSum(mPowderPatternCalc, mIntegrationFirst(s), mIntegrationLast(s));
+        const float diff = calc - mIntegratedObs(s);
         num += diff * diff;
         den += mIntegratedObs(s) * mIntegratedObs(s);
     }
@@ -189,7 +190,8 @@ float PowderPattern::GetIntegratedRw() const
     PrepareIntegratedR();
     float num = 0, den = 0;
     for (long s = 0; s < mIntegrationFirst.size(); ++s) {
-        const float diff = IntervalSum(mPowderPatternCalc, mIntegrationFirst(s), mIntegrationLast(s)) - mIntegratedObs(s);
+        const float calc = IntervalSum(mPowderPatternCalc, mIntegrationFirst(s), mIntegrationLast(s));
+        const float diff = calc - mIntegratedObs(s);
         num += mIntegratedWeight(s) * diff * diff;
         den += mIntegratedWeight(s) * mIntegratedObs(s) * mIntegratedObs(s);
     }
@@ -219,7 +221,8 @@ void FillIntegratedNormalEquations(const QuorVector<int>& scalable, CalcOf calcO
         for (long s = 0; s < m; ++s) integrated[j * m + s] = IntervalSum(c, first(s), last(s));
     }
     const bool hasBackground = background.size() > 1;
-    for (long s = 0; s < m; ++s) target[s] = hasBackground ? obs(s) - IntervalSum(background, first(s), last(s)) : obs(s);
+    for (long s = 0; s < m; ++s)
+        target[s] = hasBackground ? obs(s) - IntervalSum(background, first(s), last(s)) : obs(s);
     for (long j = 0; j < n; ++j) {
         const float* cj = &integrated[j * m];
         for (long l = j; l < n; ++l) {

@@ -2,6 +2,7 @@
 #define KESTRIX_DIFFRACTION_TEXTUREMARCHDOLLASE_H
 
 #include <functional>
+#include <iosfwd>
 #include <string>
 
 #include "diffraction/ScatteringCorr.h"
@@ -15,6 +16,7 @@ namespace Kestrix {
 class ScatteringData;
 class TextureMarchDollase;
 class WXTexturePhaseMarchDollase;
+class XMLQuorTag;
 
 // One texture phase: the share of the sample whose crystallites have the
 // preferred direction (H K L), with its March coefficient r (1: random,
@@ -47,6 +49,11 @@ public:
     void WXDestroy();
     // Forgets the window without deleting it (called by its destructor).
     void WXDetach() { mpWindow = nullptr; }
+
+    // The "TexturePhaseMarchDollase" element, read and written by the
+    // texture's; no line end after the end tag.
+    void WriteXML(std::ostream& os, int depth) const;
+    void ReadXML(std::istream& is, const XMLQuorTag& tag);
 
 private:
     friend class TextureMarchDollase;
@@ -114,6 +121,10 @@ public:
     // The texture's panel is built by its component's window: this returns
     // the current window and builds none.
     WXRefinableObj* WXCreate(wxWindow* parent) override;
+    // The "TextureMarchDollase" element, written without the line end after
+    // its end tag; reading adds its phases to those the texture has.
+    void WriteXML(std::ostream& os, int depth) const override;
+    void ReadXML(std::istream& is, const XMLQuorTag& tag) override;
 
 protected:
     // Random part plus, per phase, the March-Dollase function averaged over

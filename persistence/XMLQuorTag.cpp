@@ -253,6 +253,7 @@ bool ReadXMLNumber(std::istream& is, double& value) { return ReadNumber(is, valu
 bool ReadXMLNumber(std::istream& is, long& value) { return ReadNumber(is, value); }
 
 bool ParseXMLNumber(const std::string& text, float& value) { return ParseNumber(text, value); }
+bool ParseXMLNumber(const std::string& text, double& value) { return ParseNumber(text, value); }
 bool ParseXMLNumber(const std::string& text, long& value) { return ParseNumber(text, value); }
 bool ParseXMLNumber(const std::string& text, int& value) { return ParseNumber(text, value); }
 

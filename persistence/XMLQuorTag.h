@@ -81,6 +81,7 @@ bool ReadXMLNumber(std::istream& is, double& value);
 bool ReadXMLNumber(std::istream& is, long& value);
 // The same from an attribute value.
 bool ParseXMLNumber(const std::string& text, float& value);
+bool ParseXMLNumber(const std::string& text, double& value);
 bool ParseXMLNumber(const std::string& text, long& value);
 bool ParseXMLNumber(const std::string& text, int& value);
 

@@ -17,12 +17,12 @@ using Intervals = std::vector<std::pair<long, long>>;
 
 // A component with a calculated pattern and integration intervals of the
 // test's choosing.
-class FixedComponent : public PowderPatternComponent {
+class LimitsComponent : public PowderPatternComponent {
 public:
-    explicit FixedComponent(bool scalable) { mIsScalable = scalable; }
+    explicit LimitsComponent(bool scalable) { mIsScalable = scalable; }
     const std::string& GetClassName() const override
     {
-        static const std::string name = "FixedComponent";
+        static const std::string name = "LimitsComponent";
         return name;
     }
     void SetPowderPattern(PowderPattern& pattern) override { mpParentPowderPattern = &pattern; }
@@ -85,9 +85,9 @@ struct PatternSetup {
         UserMessageCapture quiet;
         pattern.SetPowderPatternObs(o);
     }
-    FixedComponent& Add(bool scalable, const std::vector<float>& values = {})
+    LimitsComponent& Add(bool scalable, const std::vector<float>& values = {})
     {
-        auto* c = new FixedComponent(scalable);
+        auto* c = new LimitsComponent(scalable);
         std::vector<float> v = values;
         v.resize(pattern.GetPointCount(), 0.0f);
         c->SetValues(v);
@@ -176,7 +176,7 @@ TEST(IntegratedR, IntegratedObservedIntensityAndWeightPerInterval)
 TEST(IntegratedR, IntervalsAreRebuiltOnlyWhenLimitsDataOrActivePointsChange)
 {
     PatternSetup s(100);
-    FixedComponent& c = s.Add(true);
+    LimitsComponent& c = s.Add(true);
     c.SetLimits({{10, 20}});
     s.pattern.GetIntervals();
     RefinableObjClock last = s.pattern.IntegrationClock();
@@ -267,4 +267,17 @@ TEST(IntegratedR, IntegratedCostsOfACrystallinePhaseAtItsOwnPattern)
     // Another structure does worse.
     s.crystal->GetScatterer(1).GetPar(0L).SetValue(0.05f);
     EXPECT_GT(s.pattern->GetCostFunctionValue(2), 0.05f);
+}
+
+TEST(IntegratedR, WithoutObservedDataTheIntegratedCostsAreRefused)
+{
+    TestPattern pattern;
+    pattern.Set2ThetaGrid(0.1f, 0.001f, 40);
+    auto* c = new LimitsComponent(true);
+    c->SetValues(std::vector<float>(40, 1.0f));
+    c->SetLimits({{5, 10}});
+    pattern.AddComponent(*c);
+    EXPECT_THROW(pattern.GetIntegratedR(), KestrixException);
+    EXPECT_THROW(pattern.FitScaleFactorForIntegratedRw(), KestrixException);
+    EXPECT_FLOAT_EQ(pattern.GetScaleFactor(0), 1);
 }

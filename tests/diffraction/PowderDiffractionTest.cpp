@@ -110,9 +110,15 @@ TEST(PowderDiffraction, CloneCopiesTheProfileSettingsOnly)
     EXPECT_FALSE(copy->IsScalable());
     EXPECT_EQ(copy->GetParCount(), 1); // "Global Biso"
     EXPECT_EQ(copy->GetTexture().GetPhaseCount(), 0);
-    // It reads the radiation of the original's pattern, which it did not join.
+    // It reads the radiation of the original's pattern, which it did not join,
+    // and can join another.
     EXPECT_EQ(&copy->GetRadiation(), &s.pattern->GetRadiation());
+    EXPECT_EQ(copy->GetPowderPattern(), nullptr);
     EXPECT_EQ(s.pattern->GetComponentCount(), 1);
+    PowderPattern other;
+    PowderPatternDiffraction* joined = copy.release();
+    other.AddComponent(*joined);
+    EXPECT_EQ(&joined->GetRadiation(), &other.GetRadiation());
 }
 
 TEST(PowderDiffraction, ReflectionsAreGeneratedUpToTheEndOfThePatternAndRegeneratedOnPrepare)

@@ -47,7 +47,9 @@ SolveResult Solve(unsigned long seed, bool annealing, long budget, int costFunct
     optimiser.AddRefinedObject(crystal);
     optimiser.AddRefinedObject(pattern);
     optimiser.AddCostFunction(pattern, costFunction, 1.0f);
-    if (annealing) optimiser.SetupSimulatedAnnealing(ANNEALING_EXPONENTIAL, 0.1f, 0.001f, ANNEALING_SMART, 8.0f, 0.125f);
+    if (annealing) {
+        optimiser.SetupSimulatedAnnealing(ANNEALING_EXPONENTIAL, 0.1f, 0.001f, ANNEALING_SMART, 8.0f, 0.125f);
+    }
     crystal.RandomizeConfiguration();
     SolveResult result;
     result.startRw = pattern.GetCostFunctionValue(1);

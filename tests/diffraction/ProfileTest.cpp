@@ -224,3 +224,16 @@ TEST(Profile, MatrixIsResampledOnlyWhenShapeOrPositionsCanHaveChanged)
     s.pattern->Set2ThetaGrid(12 * kDeg, 0.02f * kDeg, 3000);
     EXPECT_TRUE(resampled());
 }
+
+TEST(Profile, AGridFarFinerThanThePeaksIsRefusedNotExhaustingMemory)
+{
+    // 1e-9 rad steps: +/- 5 FWHM would be 55 million samples per reflection.
+    PhaseSetup s(OneAtomCubic(5), 10, 0.02f, 100);
+    s.SetReflections({{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {2, 0, 0}});
+    s.pattern->Set2ThetaGrid(0.3f, 1e-9f, 100);
+    EXPECT_THROW(s.phase->ProfileMatrix(), KestrixException);
+    EXPECT_THROW(s.phase->GetCalculatedPattern(), KestrixException);
+    // A usable grid again: everything works.
+    s.pattern->Set2ThetaGrid(10 * kDeg, 0.02f * kDeg, 2000);
+    EXPECT_GT(MaxAbsElement(s.phase->GetCalculatedPattern()), 0.0f);
+}
