@@ -1,0 +1,51 @@
+#ifndef KESTRIX_GUI_WXFIELDOPTION_H
+#define KESTRIX_GUI_WXFIELDOPTION_H
+
+#include <wx/event.h>
+
+#include "gui/WXField.h"
+
+class wxChoice;
+
+namespace Kestrix {
+
+class RefObjOpt;
+
+// The row of one option: its name and a drop-down list of its choices. A
+// choice made by the user goes to the option at once.
+class WXFieldOption : public WXField {
+public:
+    WXFieldOption(wxWindow* parent, int fieldId, RefObjOpt* opt);
+    // The option forgets its row, when it knows it.
+    ~WXFieldOption() override;
+
+    // The row was built by the option's own WXCreate, which remembers it.
+    // Rows that an object panel builds itself are not: an option is a member
+    // of its object and is gone before the object's panel goes.
+    void SetKnownByOption(bool known) { knownByOption = known; }
+
+    void PullFromObject() override;
+    void PushToControls() override;
+    void RestorePreviousValue() override;
+    // The choice is applied when it is made.
+    void ApplyUserInput() override {}
+
+    RefObjOpt* GetOption() const { return option; }
+    int GetShownChoice() const;
+    wxChoice* GetChoiceControl() const { return choice; }
+
+private:
+    void OnChoice(wxCommandEvent& event);
+
+    RefObjOpt* option;
+    int shownChoice = -1;
+    int previousChoice = -1;
+    bool knownByOption = false;
+    wxChoice* choice;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+} // namespace Kestrix
+
+#endif

@@ -1,0 +1,293 @@
+// The refinable-object panel: what it shows, the shared commands, and the
+// road of display updates from any thread.
+#include <memory>
+#include <thread>
+
+#include "GuiTestSupport.h"
+#include "gui/NumberText.h"
+#include "gui/WXFieldOption.h"
+#include "gui/WXFieldRefPar.h"
+#include "gui/WXRefinableObj.h"
+
+namespace KestrixTest {
+namespace {
+
+// An object with a parameter of its own and a sub-object, shown in a panel
+// that holds the parameter's row and the sub-object's panel, as the crystal's
+// panel holds those of its scatterers.
+class ProbeParent : public RefinableObj {
+public:
+    explicit ProbeParent(const std::string& name) : child("child")
+    {
+        SetName(name);
+        RefinablePar pa("a", &a, 1, 20, ProbeType(), 0, true, false, true, false, 1, 0);
+        pa.SetClock(clock);
+        AddPar(pa);
+        AddSubObject(child);
+    }
+    ~ProbeParent() override
+    {
+        WXDestroy();
+        RemoveSubObject(child);
+    }
+    const std::string& GetClassName() const override
+    {
+        static const std::string name = "ProbeParent";
+        return name;
+    }
+    WXRefinableObj* WXCreate(wxWindow* parent) override;
+
+    float a = 5;
+    RefinableObjClock clock;
+    ProbeObj child;
+};
+
+class WXProbeParent : public WXRefinableObj {
+public:
+    WXProbeParent(wxWindow* parent, ProbeParent* obj) : WXRefinableObj(parent, obj)
+    {
+        menuBar->AddMenu("Parameters", 500);
+        menuBar->AddMenuItem(500, ID_REFOBJ_MENU_FIXALL, "Fix all");
+        aRow = obj->GetPar(0L).WXCreate(this);
+        column->Add(aRow, 0);
+        childList.Add(aRow);
+        WXRefinableObj* childPanel = obj->child.WXCreate(this);
+        column->Add(childPanel, 0);
+        childList.Add(childPanel);
+        xRow = obj->child.X().WXCreate(childPanel);
+        childPanel->GetColumn()->Add(xRow, 0);
+        childPanel->GetChildList().Add(xRow);
+        childPanel->Layout();
+        PullFromObject();
+        Layout();
+    }
+    WXFieldRefPar* aRow;
+    WXFieldRefPar* xRow;
+};
+
+WXRefinableObj* ProbeParent::WXCreate(wxWindow* parent)
+{
+    mWindow = new WXProbeParent(parent, this);
+    return mWindow;
+}
+
+// Keeps at most four characters of a name.
+class ShortNamed : public ProbeObj {
+public:
+    ShortNamed() : ProbeObj("init") {}
+    void SetName(const std::string& name) override { ProbeObj::SetName(name.substr(0, 4)); }
+};
+
+class RefinableObjWindowTest : public GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
+        obj = std::make_unique<ProbeParent>("parent");
+        panel = static_cast<WXProbeParent*>(obj->WXCreate(frame));
+        frame->GetSizer()->Add(panel, 0);
+    }
+    void TearDown() override
+    {
+        obj.reset();
+        GuiTest::TearDown();
+    }
+    WXRefinableObj* ChildPanel() { return obj->child.WXGetWindow(); }
+
+    std::unique_ptr<ProbeParent> obj;
+    WXProbeParent* panel = nullptr;
+};
+
+TEST_F(RefinableObjWindowTest, PanelShowsClassNameNameMenuBarAndOptions)
+{
+    ProbeObj probe("shown");
+    WXRefinableObj* window = probe.WXCreate(frame);
+    ASSERT_EQ(probe.WXGetWindow(), window);
+    EXPECT_EQ(window->GetTitle()->GetLabelControl()->GetLabel(), "ProbeObj");
+    EXPECT_EQ(TextOf(window->GetTitle()->GetTextControl()), "shown");
+    WXQuorObjBasicList& children = window->GetChildList();
+    ASSERT_EQ(children.GetCount(), 3);
+    EXPECT_EQ(children.Get(0), window->GetMenuBar());
+    auto* mode = dynamic_cast<WXFieldOption*>(children.Get(1));
+    auto* flavour = dynamic_cast<WXFieldOption*>(children.Get(2));
+    ASSERT_NE(mode, nullptr);
+    ASSERT_NE(flavour, nullptr);
+    EXPECT_EQ(mode->GetOption(), &probe.mode);
+    EXPECT_EQ(mode->GetFieldId(), -1);
+    EXPECT_EQ(flavour->GetLabelControl()->GetLabel(), "Flavour");
+    EXPECT_EQ(mode->GetChoiceControl()->GetSelection(), 0) << "pulled and pushed at construction";
+    // Title, menu bar, then the option rows, one under the other.
+    EXPECT_LT(window->GetTitle()->GetPosition().y, window->GetMenuBar()->GetPosition().y);
+    EXPECT_LE(window->GetMenuBar()->GetPosition().y, mode->GetPosition().y) << "an empty bar has no height";
+    EXPECT_LT(mode->GetPosition().y, flavour->GetPosition().y);
+}
+
+TEST_F(RefinableObjWindowTest, ARefreshOnTheMainThreadShowsTheValuesBeforeItReturns)
+{
+    obj->a = 7.5f;
+    obj->child.x = 1.25f;
+    obj->child.mode.SetChoice(2);
+    obj->RefreshDisplay();
+    EXPECT_EQ(TextOf(panel->aRow->GetTextControl()), "7.500000");
+    EXPECT_EQ(TextOf(panel->xRow->GetTextControl()), "1.250000");
+    auto* mode = dynamic_cast<WXFieldOption*>(ChildPanel()->GetChildList().Get(1));
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->GetChoiceControl()->GetSelection(), 2);
+}
+
+TEST_F(RefinableObjWindowTest, ARefreshFromAnotherThreadShowsOnlyOnceTheMainThreadHandledIt)
+{
+    ProcessPending();
+    std::thread worker([this] {
+        obj->a = 9.f;
+        obj->child.x = 3.f;
+        obj->RefreshDisplay();
+    });
+    worker.join();
+    EXPECT_EQ(TextOf(panel->aRow->GetTextControl()), "5.000000");
+    EXPECT_EQ(TextOf(panel->xRow->GetTextControl()), "2.500000");
+    ProcessPending();
+    EXPECT_EQ(TextOf(panel->aRow->GetTextControl()), "9.000000");
+    EXPECT_EQ(TextOf(panel->xRow->GetTextControl()), "3.000000");
+}
+
+TEST_F(RefinableObjWindowTest, AnUpdateQueuedForAPanelThatIsGoneIsDropped)
+{
+    std::thread worker([this] { obj->RefreshDisplay(); });
+    worker.join();
+    obj->WXDestroy();
+    EXPECT_EQ(obj->child.WXGetWindow(), nullptr) << "sub-panels went with it";
+    ProcessPending();
+}
+
+TEST_F(RefinableObjWindowTest, RenamingInTheTitleRenamesTheObject)
+{
+    ShortNamed probe;
+    WXRefinableObj* window = probe.WXCreate(frame);
+    wxTextCtrl* title = window->GetTitle()->GetTextControl();
+    TypeText(title, "abcdefgh");
+    PressEnter(title);
+    EXPECT_EQ(probe.GetName(), "abcd");
+    EXPECT_EQ(TextOf(title), "abcdefgh");
+    window->PushToControls();
+    EXPECT_EQ(TextOf(title), "abcd") << "the name the object actually has";
+    EXPECT_FALSE(window->OnNameFieldEdited(61)) << "other ids are left to derived panels";
+}
+
+TEST_F(RefinableObjWindowTest, FixAllAndUnfixAllReachTheRowsOfSubObjectPanels)
+{
+    ASSERT_TRUE(panel->aRow->GetCheckBox()->GetValue());
+    ASSERT_TRUE(panel->xRow->GetCheckBox()->GetValue());
+    // Through the menu bar, as the user picks the item.
+    SendMenuCommand(panel->GetMenuBar(), ID_REFOBJ_MENU_FIXALL);
+    EXPECT_TRUE(obj->GetPar(0L).IsFixed());
+    EXPECT_TRUE(obj->child.X().IsFixed());
+    EXPECT_FALSE(panel->aRow->GetCheckBox()->GetValue());
+    EXPECT_FALSE(panel->xRow->GetCheckBox()->GetValue());
+
+    SendMenuCommand(panel, ID_REFOBJ_MENU_UNFIXALL);
+    EXPECT_FALSE(obj->child.X().IsFixed());
+    EXPECT_TRUE(panel->aRow->GetCheckBox()->GetValue());
+    EXPECT_TRUE(panel->xRow->GetCheckBox()->GetValue());
+}
+
+TEST_F(RefinableObjWindowTest, RandomizeGivesRandomValuesPrintsTheListingAndShowsThem)
+{
+    obj->child.Phi().SetFixed(true);
+    CoutCapture out;
+    SendMenuCommand(panel, ID_REFOBJ_MENU_RANDOMIZE);
+    EXPECT_NE(out.Text().find("Refinable Object:parent, with 1 parameters"), std::string::npos) << out.Text();
+    EXPECT_GE(obj->a, 1.f);
+    EXPECT_LE(obj->a, 20.f);
+    EXPECT_NE(obj->a, 5.f);
+    EXPECT_GE(obj->child.x, 0.f);
+    EXPECT_LE(obj->child.x, 10.f);
+    EXPECT_EQ(obj->child.phi, 1.0f) << "a fixed parameter stays";
+    EXPECT_EQ(TextOf(panel->aRow->GetTextControl()), FormatFixed(obj->a));
+    EXPECT_EQ(TextOf(panel->xRow->GetTextControl()), FormatFixed(obj->child.x));
+}
+
+TEST_F(RefinableObjWindowTest, TheSharedCommandsDoNotApplyPendingInput)
+{
+    TypeText(panel->aRow->GetTextControl(), "12");
+    SendMenuCommand(panel, ID_REFOBJ_MENU_FIXALL);
+    EXPECT_EQ(obj->a, 5.f);
+    EXPECT_EQ(gPendingInputField, panel->aRow);
+}
+
+TEST_F(RefinableObjWindowTest, PanelsAreDisabledDuringARunStartedOnAnotherThread)
+{
+    ProcessPending();
+    std::thread start([this] { obj->StartOptimization(false, false); });
+    start.join();
+    EXPECT_TRUE(panel->IsEnabled()) << "carried out by the main thread";
+    ProcessPending();
+    EXPECT_FALSE(panel->IsEnabled());
+    EXPECT_FALSE(ChildPanel()->IsEnabled());
+    EXPECT_FALSE(panel->aRow->GetTextControl()->IsEnabled()) << "its rows refuse input";
+
+    // The end of the run shows the final values before it enables the panel.
+    std::vector<bool> enabledAtUpdate;
+    panel->Bind(
+        wxEVT_UPDATE_UI,
+        [&](wxUpdateUIEvent& e) {
+            enabledAtUpdate.push_back(panel->IsEnabled());
+            e.Skip();
+        },
+        ID_WXQUOROBJ_UPDATE);
+    std::thread finish([this] {
+        obj->a = 11.f;
+        obj->FinishOptimization();
+    });
+    finish.join();
+    ProcessPending();
+    EXPECT_TRUE(panel->IsEnabled());
+    EXPECT_TRUE(ChildPanel()->IsEnabled());
+    EXPECT_EQ(TextOf(panel->aRow->GetTextControl()), "11.000000");
+    ASSERT_FALSE(enabledAtUpdate.empty());
+    EXPECT_FALSE(enabledAtUpdate.front()) << "the enable did not overtake the refresh";
+}
+
+TEST_F(RefinableObjWindowTest, OnTheMainThreadARunDisablesAtOnce)
+{
+    obj->StartOptimization(false, false);
+    EXPECT_FALSE(panel->IsEnabled());
+    obj->FinishOptimization();
+    EXPECT_TRUE(panel->IsEnabled());
+}
+
+TEST_F(RefinableObjWindowTest, ObjectAndPanelForgetEachOther)
+{
+    // The panel goes first: the object and its sub-object forget theirs.
+    panel->Destroy();
+    EXPECT_EQ(obj->WXGetWindow(), nullptr);
+    EXPECT_EQ(obj->child.WXGetWindow(), nullptr);
+    obj->RefreshDisplay();
+
+    // The object goes first: its panel goes with it.
+    auto probe = std::make_unique<ProbeObj>("short-lived");
+    wxWindowID id = probe->WXCreate(frame)->GetId();
+    ASSERT_NE(frame->FindWindow(id), nullptr);
+    probe.reset();
+    EXPECT_EQ(frame->FindWindow(id), nullptr);
+}
+
+TEST_F(RefinableObjWindowTest, TheCoreBuildsTheseWindowsThroughTheInstalledHooks)
+{
+    ProbeObj probe("p");
+    WXFieldRefPar* row = probe.X().WXCreate(frame);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetPar(), &probe.X());
+    EXPECT_EQ(row->GetLabelControl()->GetLabel(), "x");
+    EXPECT_EQ(row->GetTextControl()->GetSize().GetWidth(), 50);
+    probe.X().WXDestroy();
+    WXFieldOption* option = probe.flavour.WXCreate(frame);
+    EXPECT_EQ(option->GetFieldId(), -1);
+    EXPECT_EQ(option->GetOption(), &probe.flavour);
+    // An option does not destroy its row: the row must go first.
+    option->Destroy();
+}
+
+} // namespace
+} // namespace KestrixTest
