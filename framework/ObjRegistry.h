@@ -45,7 +45,18 @@ public:
         if (std::find(mList.begin(), mList.end(), &obj) != mList.end()) return;
         mList.push_back(&obj);
         mClock.Tick();
-        if (mWindow != nullptr && RegistryWindowHooks<T>::addItem) RegistryWindowHooks<T>::addItem(mWindow, obj);
+        if (mWindow != nullptr && RegistryWindowHooks<T>::addItem) {
+            try {
+                RegistryWindowHooks<T>::addItem(mWindow, obj);
+            } catch (...) {
+                // Usually thrown out of obj's constructor: keep no pointer to
+                // an object that will never be fully built.
+                auto pos = std::find(mList.begin(), mList.end(), &obj);
+                if (pos != mList.end()) mList.erase(pos);
+                mClock.Tick();
+                throw;
+            }
+        }
     }
 
     // Erases obj keeping the order of the others; nothing when absent.

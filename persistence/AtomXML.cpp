@@ -10,6 +10,7 @@ namespace Kestrix {
 
 void Atom::WriteXML(std::ostream& os, int depth) const
 {
+    XMLNumberFormat format(os);
     XMLQuorTag tag("Atom", false, false);
     tag.AddAttribute("Name", GetName());
     // A dummy atom has no power (and no occupancy parameter): it is written

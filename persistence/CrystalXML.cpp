@@ -46,6 +46,7 @@ void ReadChild(T* object, std::istream& is, const XMLQuorTag& tag, Add add)
 
 void Crystal::WriteXML(std::ostream& os, int depth) const
 {
+    XMLNumberFormat format(os);
     XMLQuorTag tag("Crystal", false, false);
     tag.AddAttribute("Name", GetName());
     tag.AddAttribute("SpaceGroup", GetSpaceGroup().GetName());

@@ -22,6 +22,7 @@ float ValueOrZero(const QuorVector<float>& v, long i) { return v.size() > i ? v(
 
 void DiffractionDataSingleCrystal::WriteXML(std::ostream& os, int depth) const
 {
+    XMLNumberFormat format(os);
     XMLQuorTag tag("DiffractionDataSingleCrystal", false, false);
     tag.AddAttribute("Name", GetName());
     // Without a crystal the element is still written, so that a save never

@@ -47,6 +47,7 @@ RefinableObj& FindObject(const XMLQuorTag& tag)
 
 void MonteCarloObj::WriteXML(std::ostream& os, int depth) const
 {
+    XMLNumberFormat format(os);
     XMLQuorTag tag("GlobalOptimObj", false, false);
     tag.AddAttribute("Name", GetName());
     WriteXMLIndent(os, depth);

@@ -16,6 +16,7 @@ constexpr float kDegToRad = 0.017453292f;
 
 void PowderPatternBackground::WriteXML(std::ostream& os, int depth) const
 {
+    XMLNumberFormat format(os);
     XMLQuorTag tag("PowderPatternBackground", false, false);
     tag.AddAttribute("Name", GetName());
     if (mInterpolation == 0) tag.AddAttribute("Interpolation", "Linear");

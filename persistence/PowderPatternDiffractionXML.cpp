@@ -10,6 +10,7 @@ namespace Kestrix {
 
 void PowderPatternDiffraction::WriteXML(std::ostream& os, int depth) const
 {
+    XMLNumberFormat format(os);
     XMLQuorTag tag("PowderPatternCrystal", false, false);
     tag.AddAttribute("Name", GetName());
     // Without a crystal the element is still written, so that a save never

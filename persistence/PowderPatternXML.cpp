@@ -23,6 +23,7 @@ void WriteDegrees(std::ostream& os, float radians) { os << radians * kRadToDeg; 
 
 void PowderPattern::WriteXML(std::ostream& os, int depth) const
 {
+    XMLNumberFormat format(os);
     XMLQuorTag tag("PowderPattern", false, false);
     tag.AddAttribute("Name", GetName());
     WriteXMLIndent(os, depth);

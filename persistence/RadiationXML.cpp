@@ -16,6 +16,7 @@ constexpr float kDefaultTubeRatio = 0.5f;
 
 void Radiation::WriteXML(std::ostream& os, int depth) const
 {
+    XMLNumberFormat format(os);
     XMLQuorTag tag("Radiation", false, false);
     if (GetSpectrumType() == 1) {
         tag.AddAttribute("XRayTube", mXRayTubeName);

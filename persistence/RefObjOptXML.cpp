@@ -8,6 +8,7 @@ namespace Kestrix {
 
 void RefObjOpt::WriteXML(std::ostream& os, int depth) const
 {
+    XMLNumberFormat format(os);
     XMLQuorTag tag("Option", false, true);
     tag.AddAttribute("Name", GetName());
     tag.AddAttribute("Choice", std::to_string(GetChoice()));

@@ -8,6 +8,7 @@ namespace Kestrix {
 
 void RefinablePar::WriteXML(std::ostream& os, const std::string& name, int depth) const
 {
+    XMLNumberFormat format(os);
     XMLQuorTag tag("Par", false, false);
     tag.AddAttribute("Refined", IsFixed() ? "0" : "1");
     tag.AddAttribute("Limited", IsLimited() ? "1" : "0");

@@ -8,6 +8,7 @@ namespace Kestrix {
 
 void ScatteringPowerAtom::WriteXML(std::ostream& os, int depth) const
 {
+    XMLNumberFormat format(os);
     XMLQuorTag tag("ScatteringPowerAtom", false, false);
     tag.AddAttribute("Name", GetName());
     tag.AddAttribute("Symbol", GetSymbol());

@@ -10,6 +10,7 @@ namespace Kestrix {
 
 void ScatteringPowerFullerene::WriteXML(std::ostream& os, int depth) const
 {
+    XMLNumberFormat format(os);
     XMLQuorTag tag("ScatteringPowerFullerene", false, false);
     tag.AddAttribute("Name", GetName());
     tag.AddAttribute("Symbol", mpAtomScattPow->GetSymbol());

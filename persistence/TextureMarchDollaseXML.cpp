@@ -14,6 +14,7 @@ const char* const kPhaseParNames[5] = {"Fraction", "MarchCoeff", "H", "K", "L"};
 
 void TexturePhaseMarchDollase::WriteXML(std::ostream& os, int depth) const
 {
+    XMLNumberFormat format(os);
     XMLQuorTag tag("TexturePhaseMarchDollase", false, false);
     WriteXMLIndent(os, depth);
     os << tag << "\n";
@@ -47,6 +48,7 @@ void TexturePhaseMarchDollase::ReadXML(std::istream& is, const XMLQuorTag& tag)
 
 void TextureMarchDollase::WriteXML(std::ostream& os, int depth) const
 {
+    XMLNumberFormat format(os);
     XMLQuorTag tag("TextureMarchDollase", false, false);
     WriteXMLIndent(os, depth);
     os << tag << "\n";

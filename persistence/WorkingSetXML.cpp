@@ -92,6 +92,7 @@ void ReadWorkingSet(std::istream& is)
         const std::string& name = tag.GetName();
         if (name == "Crystal") ReadNewObject(new Crystal, is, tag);
         else if (name == "DiffractionDataSingleCrystal") ReadNewObject(new DiffractionDataSingleCrystal, is, tag);
+        else if (name == "PowderPattern") ReadNewObject(new PowderPattern, is, tag);
         else if (name == "GlobalOptimObj") ReadNewObject(new MonteCarloObj(std::string()), is, tag);
     }
     if (is.bad()) throw KestrixException("the file could not be read to its end");

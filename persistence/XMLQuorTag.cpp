@@ -230,6 +230,20 @@ std::istream& operator>>(std::istream& is, XMLQuorTag& tag)
     return is;
 }
 
+XMLNumberFormat::XMLNumberFormat(std::ostream& os) : mStream(os), mFlags(os.flags()), mPrecision(os.precision())
+{
+    os.unsetf(std::ios::floatfield | std::ios::showpoint | std::ios::showpos | std::ios::uppercase);
+    os.setf(std::ios::dec, std::ios::basefield);
+    os.width(0);
+    os.precision(6);
+}
+
+XMLNumberFormat::~XMLNumberFormat()
+{
+    mStream.flags(mFlags);
+    mStream.precision(mPrecision);
+}
+
 void WriteXMLIndent(std::ostream& os, int depth)
 {
     for (int i = 0; i < depth; ++i) os << "  ";

@@ -1,6 +1,7 @@
 #ifndef KESTRIX_PERSISTENCE_XMLQUORTAG_H
 #define KESTRIX_PERSISTENCE_XMLQUORTAG_H
 
+#include <ios>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -62,6 +63,23 @@ std::ostream& operator<<(std::ostream& os, const XMLQuorTag& tag);
 // refused with KestrixException. &quot; and &amp; in values are decoded;
 // any other "&" stays as it is, as files written without escaping have it.
 std::istream& operator>>(std::istream& is, XMLQuorTag& tag);
+
+// Held by every element writer: numbers go out in the files' format (6
+// significant digits, exponent only when needed) whatever format the stream
+// was left in (listings leave fixed notation on standard output); the
+// stream's own format comes back when the writer returns.
+class XMLNumberFormat {
+public:
+    explicit XMLNumberFormat(std::ostream& os);
+    ~XMLNumberFormat();
+    XMLNumberFormat(const XMLNumberFormat&) = delete;
+    XMLNumberFormat& operator=(const XMLNumberFormat&) = delete;
+
+private:
+    std::ostream& mStream;
+    std::ios::fmtflags mFlags;
+    std::streamsize mPrecision;
+};
 
 // Two blanks per level.
 void WriteXMLIndent(std::ostream& os, int depth);

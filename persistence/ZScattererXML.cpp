@@ -37,6 +37,7 @@ const ScatteringPower& FindPower(const ZScatterer& fragment, const std::string& 
 
 void ZAtom::WriteXML(std::ostream& os, int depth) const
 {
+    XMLNumberFormat format(os);
     const ObjRegistry<ZAtom>& rows = mpOwner->GetZAtomRegistry();
     XMLQuorTag tag("ZAtom", false, false);
     tag.AddAttribute("Name", mName);
@@ -89,6 +90,7 @@ void ZAtom::ReadXML(std::istream& is, const XMLQuorTag& tag)
 
 void ZScatterer::WriteXML(std::ostream& os, int depth) const
 {
+    XMLNumberFormat format(os);
     XMLQuorTag tag("ZScatterer", false, false);
     tag.AddAttribute("Name", GetName());
     WriteXMLIndent(os, depth);

@@ -248,6 +248,28 @@ TEST(ObjRegistry, WindowFollowsMembership)
     EXPECT_TRUE(windows.log.empty());
 }
 
+TEST(ObjRegistry, AFailedItemWindowLeavesNoPointerBehind)
+{
+    // The item window is built while the object is still being constructed;
+    // when that fails the object never exists, so the registry must forget it.
+    RecordingRegistryWindows windows;
+    ObjRegistry<Item> reg("shown");
+    Item a("a"), broken("broken");
+    reg.Add(a);
+    delete reg.WXCreate(nullptr);
+    WXRegistry<Item>* window = reg.WXCreate(nullptr);
+    RegistryWindowHooks<Item>::addItem = [](WXRegistry<Item>*, Item& item) {
+        if (item.name == "broken") throw std::runtime_error("no window class");
+    };
+    const RefinableObjClock before = reg.GetClock();
+    EXPECT_THROW(reg.Add(broken), std::runtime_error);
+    ASSERT_EQ(1, reg.GetCount());
+    EXPECT_EQ(&a, &reg.GetByIndex(0));
+    EXPECT_EQ(-1, reg.Find(&broken));
+    EXPECT_TRUE(reg.GetClock() > before);
+    delete window;
+}
+
 TEST(ObjRegistry, WindowNeedsAWindowLibrary)
 {
     ObjRegistry<Item> reg("hidden");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 
 #include "persistence/XMLQuorTag.h"
@@ -71,6 +72,20 @@ TEST_F(CrystalXML, EmptyCrystalIsItsCellAndTwoOptions)
     EXPECT_EQ(back.GetSpaceGroup().GetName(), "P 21/c");
     EXPECT_NEAR(back.LatticePar(4), 100 / 57.29578f, 1e-6);
     EXPECT_EQ(WriteText(back, 1), kEmptyCrystalText);
+}
+
+TEST_F(CrystalXML, TheStreamsFormatDoesNotReachTheNumbers)
+{
+    Crystal c;
+    c.Init(5, 6, 7.5f, kHalfPi, 100 / 57.29578f, kHalfPi, "P 21/c", "Empty");
+    std::ostringstream os;
+    os.setf(std::ios::fixed | std::ios::showpoint);
+    os.precision(2);
+    os.width(12);
+    c.WriteXML(os, 1);
+    EXPECT_EQ(os.str(), kEmptyCrystalText);
+    EXPECT_TRUE(os.flags() & std::ios::fixed);
+    EXPECT_EQ(os.precision(), 2);
 }
 
 TEST_F(CrystalXML, PowerAtomAndAntiBumpElements)

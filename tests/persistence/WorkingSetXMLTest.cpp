@@ -127,6 +127,12 @@ TEST_F(WorkingSetXML, BadFilesAreReportedByNameAndKeepWhatWasComplete)
         {"badatom.xml", kHead + complete + "  <Crystal Name=\"B\" SpaceGroup=\"P 1\">\n"
                                            "    <Atom Name=\"X\" ScattPow=\"None\"></Atom>\n  </Crystal>\n</Kestrix>",
          "ObjRegistry<T>::Find(None): Not found !!", 1},
+        // A failure other than the library's own is reported the same way.
+        {"nowavelength.xml", kHead + complete + "  <DiffractionDataSingleCrystal Name=\"D\" Crystal=\"A\">\n"
+                             "    <Radiation><Par Limited=\"0\" Name=\"Wavelength\">0</Par></Radiation>\n"
+                             "    <HKLIobsSigmaWeightList>\n 1 0 0 5 1 1\n    </HKLIobsSigmaWeightList>\n"
+                             "  </DiffractionDataSingleCrystal>\n</Kestrix>",
+         "the wavelength", 1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.file);
@@ -142,6 +148,7 @@ TEST_F(WorkingSetXML, BadFilesAreReportedByNameAndKeepWhatWasComplete)
             EXPECT_EQ(gCrystalRegistry.GetByIndex(1).GetName(), "A");
         }
         EXPECT_EQ(gOptimizationObjRegistry.GetCount(), 0);
+        EXPECT_EQ(gDiffractionDataSingleCrystalRegistry.GetCount(), 0);
         while (gCrystalRegistry.GetCount() > 1) delete &gCrystalRegistry.GetByIndex(1);
     }
     EXPECT_NE(FailureOf([] { LoadAllObjectsXML("missing.xml"); }).find("cannot open the file \"missing.xml\""),
