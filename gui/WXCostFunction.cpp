@@ -1,0 +1,83 @@
+#include "gui/WXCostFunction.h"
+
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+#include "framework/RefinableObj.h"
+#include "gui/NumberText.h"
+#include "gui/StringConversion.h"
+#include "gui/WXFieldParLinked.h"
+#include "optimisation/OptimizationObj.h"
+
+namespace Kestrix {
+
+namespace {
+std::string CostFunctionLabel(const RefinableObj& obj, int index)
+{
+    std::string name;
+    try {
+        name = obj.GetCostFunctionName(index);
+    } catch (...) {
+        // A stored file may name a cost function the object does not have.
+        name = "(no cost function " + std::to_string(index) + ")";
+    }
+    return obj.GetName() + ":" + name + "=";
+}
+} // namespace
+
+WXCostFunction::WXCostFunction(wxWindow* parentWindow, RefinableObj* obj, int id, int index,
+                               OptimizationObj* optimization, unsigned long slot)
+    : WXField(parentWindow, CostFunctionLabel(*obj, index), id), object(obj), costFunctionIndex(index)
+{
+    valueText = new wxTextCtrl(this, ID_WXFIELD_TEXT, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    rowSizer->Add(valueText, 0, wxALIGN_CENTER);
+    weightRow = new WXFieldParLinked<float>(
+        this, ",weight=", -1, [optimization, slot]() { return optimization->GetCostFunctionWeight(slot); },
+        [optimization, slot](float weight) { optimization->SetCostFunctionWeight(slot, weight); }, 50);
+    rowSizer->Add(weightRow, 0, wxALIGN_CENTER);
+    PullFromObject();
+    Layout();
+}
+
+void WXCostFunction::PullFromObject()
+{
+    float value = 0;
+    bool known = true;
+    try {
+        value = object->GetCostFunctionValue(costFunctionIndex);
+    } catch (...) {
+        // An object that cannot compute it yet (no data, no crystal) shows no value.
+        known = false;
+    }
+    {
+        auto lock = LockCopies();
+        if (known != valueKnown || (known && !(value == lastValue))) {
+            lastValue = value;
+            valueKnown = known;
+            needsUpdate = true;
+        }
+    }
+    weightRow->PullFromObject();
+}
+
+void WXCostFunction::PushToControls()
+{
+    bool write = false;
+    std::string text;
+    {
+        auto lock = LockCopies();
+        if (needsUpdate) {
+            write = true;
+            if (valueKnown) text = FormatFixed(lastValue);
+            needsUpdate = false;
+        }
+    }
+    if (write) {
+        isWritingControl = true;
+        valueText->ChangeValue(ToWxString(text));
+        isWritingControl = false;
+    }
+    weightRow->PushToControls();
+}
+
+} // namespace Kestrix

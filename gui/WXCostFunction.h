@@ -1,0 +1,46 @@
+#ifndef KESTRIX_GUI_WXCOSTFUNCTION_H
+#define KESTRIX_GUI_WXCOSTFUNCTION_H
+
+#include <string>
+
+#include "gui/WXField.h"
+
+class wxTextCtrl;
+
+namespace Kestrix {
+
+class OptimizationObj;
+class RefinableObj;
+template <class T> class WXFieldParLinked;
+
+// The row of one cost function of an optimiser: "<object>:<cost function>="
+// with its current value (read-only) and its weight, which edits the weight
+// of the optimiser's cost-function slot in place.
+class WXCostFunction : public WXField {
+public:
+    WXCostFunction(wxWindow* parent, RefinableObj* obj, int fieldId, int costFunctionIndex,
+                   OptimizationObj* optimization, unsigned long slot);
+
+    // Asks the object for the value (any thread; it is computed on request).
+    void PullFromObject() override;
+    // The value with "%f", then the weight row (main thread).
+    void PushToControls() override;
+    void RestorePreviousValue() override {}
+    void ApplyUserInput() override {}
+
+    wxTextCtrl* GetValueControl() const { return valueText; }
+    WXFieldParLinked<float>* GetWeightField() const { return weightRow; }
+
+private:
+    RefinableObj* object;
+    int costFunctionIndex;
+    float lastValue = 0;
+    // False while the object could not give a value.
+    bool valueKnown = false;
+    wxTextCtrl* valueText;
+    WXFieldParLinked<float>* weightRow;
+};
+
+} // namespace Kestrix
+
+#endif

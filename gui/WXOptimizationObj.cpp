@@ -1,0 +1,323 @@
+#include "gui/WXOptimizationObj.h"
+
+#include <iostream>
+#include <limits>
+#include <string>
+
+#include <wx/log.h>
+#include <wx/sizer.h>
+#include <wx/thread.h>
+
+#include "diffraction/DiffractionTypes.h"
+#include "framework/RefinableObj.h"
+#include "gui/CommandGuard.h"
+#include "gui/DialogFunctions.h"
+#include "gui/NumberText.h"
+#include "gui/StringConversion.h"
+#include "gui/WXCostFunction.h"
+#include "gui/WXField.h"
+#include "gui/WXFieldOption.h"
+#include "gui/WXFieldParLinked.h"
+#include "gui/WXRegistry.h"
+#include "optimisation/MonteCarloObj.h"
+#include "optimisation/OptimizationObj.h"
+#include "structure/Crystal.h"
+
+namespace Kestrix {
+
+wxBEGIN_EVENT_TABLE(WXOptimizationObj, WXQuorObj)
+    EVT_MENU(ID_GLOBALOPT_MENU_OBJECTS_ADDOBJ, WXOptimizationObj::OnMenuAddObjectToOptimize)
+    EVT_MENU(ID_GLOBALOPT_MENU_OBJECTS_ADDCOSTFUNC, WXOptimizationObj::OnMenuAddCostFunction)
+    EVT_MENU(ID_GLOBALOPT_MENU_OPT_RUN, WXOptimizationObj::OnMenuRunOptimization)
+    EVT_MENU(ID_GLOBALOPT_MENU_OPT_STOP, WXOptimizationObj::OnMenuStopOptimization)
+    EVT_UPDATE_UI(ID_WXQUOROBJ_UPDATE, WXOptimizationObj::OnUpdateEvent)
+wxEND_EVENT_TABLE()
+
+WXOptimizationObj::WXOptimizationObj(wxWindow* parentWindow, OptimizationObj* opt)
+    : WXQuorObj(parentWindow, wxHORIZONTAL, true), runState(std::make_shared<OptimizationRunState>()),
+      optimization(opt)
+{
+    title->SetForegroundColour(wxColour(255, 0, 0));
+    title->SetLabel("Global Optimization:");
+
+    menuBar = new WXQuorMenuBar(this);
+    menuBar->AddMenu("Objects && Cost Functions", ID_GLOBALOPT_MENU_OBJECTS);
+    menuBar->AddMenuItem(ID_GLOBALOPT_MENU_OBJECTS, ID_GLOBALOPT_MENU_OBJECTS_ADDOBJ, "Add object to optimize");
+    menuBar->AddMenuItem(ID_GLOBALOPT_MENU_OBJECTS, ID_GLOBALOPT_MENU_OBJECTS_ADDCOSTFUNC, "Add Cost Function");
+    menuBar->AddMenu("Run/Stop", ID_GLOBALOPT_MENU_OPT);
+    menuBar->AddMenuItem(ID_GLOBALOPT_MENU_OPT, ID_GLOBALOPT_MENU_OPT_RUN, "Run Optimization");
+    menuBar->AddMenuItem(ID_GLOBALOPT_MENU_OPT, ID_GLOBALOPT_MENU_OPT_STOP, "Stop Optimization");
+    AppendRow(menuBar);
+
+    const ObjRegistry<RefinableObj>& refined = opt->GetRefinedObjects();
+    for (long i = 0; i < refined.GetCount(); ++i)
+        AddRefinedObject(const_cast<RefinableObj&>(refined.GetByIndex(static_cast<unsigned long>(i))));
+    for (unsigned long i = 0; i < opt->GetCostFunctionCount(); ++i) {
+        WXCostFunction* row = new WXCostFunction(this, &opt->GetCostFunctionObject(i), -1,
+                                                 opt->GetCostFunctionId(i), opt, i);
+        costFunctionRows.push_back(row);
+        AppendRow(row);
+    }
+}
+
+WXOptimizationObj::~WXOptimizationObj()
+{
+    // A run goes on without its panel (it shares the counter); it is asked to
+    // end, as nobody can stop it any more.
+    if (runState->running.load()) optimization->RequestStop();
+    optimization->WXDetach();
+}
+
+void WXOptimizationObj::AppendRow(WXQuorObjBasic* row)
+{
+    column->Add(row, 0);
+    childList.Add(row);
+}
+
+void WXOptimizationObj::PullFromObject()
+{
+    WXQuorObj::PullFromObject();
+    if (wxIsMainThread())
+        PushToControls();
+    else
+        QueueEvent(new wxUpdateUIEvent(ID_WXQUOROBJ_UPDATE));
+}
+
+void WXOptimizationObj::PushToControls()
+{
+    title->SetValue(optimization->GetName());
+    title->PushToControls();
+    WXQuorObj::PushToControls();
+}
+
+bool WXOptimizationObj::OnNameFieldEdited(int fieldId)
+{
+    if (fieldId != ID_WXQUOROBJ_TITLE) return false;
+    optimization->SetName(title->GetValue());
+    return true;
+}
+
+bool WXOptimizationObj::IsRunInProgress() const
+{
+    return runState->running.load() || optimization->IsOptimizing();
+}
+
+bool WXOptimizationObj::RefuseWhileRunning()
+{
+    if (!IsRunInProgress()) return false;
+    GetDialogFunctions().messageBox(this, "The optimization is already running !", "Huh ?",
+                                    wxOK | wxICON_EXCLAMATION);
+    return true;
+}
+
+void WXOptimizationObj::OnMenuAddObjectToOptimize(wxCommandEvent& /*event*/)
+{
+    ApplyPendingFieldInput();
+    if (RefuseWhileRunning()) return;
+    GuardCommand(this, [this]() {
+        int choice = 0;
+        RefinableObj* obj = ChooseFromRegistry(gTopRefinableObjRegistry, this, "Choose object to optimize:", choice);
+        if (obj != nullptr) optimization->AddRefinedObject(*obj);
+    });
+}
+
+void WXOptimizationObj::AddRefinedObject(RefinableObj& obj)
+{
+    ApplyPendingFieldInput();
+    for (const RefinableObj* shown : refinedObjects)
+        if (shown == &obj) return;
+    WXFieldName* row = new WXFieldName(this, "Optimized object:", this, -1, 300, false);
+    row->SetValue(obj.GetClassName() + ":" + obj.GetName());
+    refinedObjects.push_back(&obj);
+    refinedObjectRows.push_back(row);
+    AppendRow(row);
+    Layout();
+}
+
+void WXOptimizationObj::OnMenuAddCostFunction(wxCommandEvent& /*event*/)
+{
+    ApplyPendingFieldInput();
+    if (RefuseWhileRunning()) return;
+    GuardCommand(this, [this]() {
+        struct Entry {
+            RefinableObj* obj;
+            int id;
+        };
+        std::vector<Entry> entries;
+        wxArrayString choices;
+        const ObjRegistry<RefinableObj>& refined = optimization->GetRefinedObjects();
+        for (long i = 0; i < refined.GetCount(); ++i) {
+            RefinableObj& obj = const_cast<RefinableObj&>(refined.GetByIndex(static_cast<unsigned long>(i)));
+            for (int id = 0; id < obj.GetCostFunctionCount(); ++id) {
+                entries.push_back({&obj, id});
+                choices.Add(ToWxString(obj.GetName() + ":" + obj.GetCostFunctionName(id)));
+            }
+        }
+        if (entries.empty()) {
+            std::cout << refined.GetCount() << ":" << 0 << std::endl;
+            return;
+        }
+        const int chosen = GetDialogFunctions().singleChoice(this, "Choose a new cost function", "Choose", choices,
+                                                             wxSize(300, 300));
+        if (chosen < 0 || chosen >= static_cast<int>(entries.size())) return;
+        optimization->AddCostFunction(*entries[chosen].obj, entries[chosen].id, 1.0f);
+    });
+}
+
+void WXOptimizationObj::AddCostFunction(RefinableObj& obj, int id)
+{
+    ApplyPendingFieldInput();
+    const unsigned long count = optimization->GetCostFunctionCount();
+    if (count == 0) return;
+    WXCostFunction* row = new WXCostFunction(this, &obj, -1, id, optimization, count - 1);
+    costFunctionRows.push_back(row);
+    AppendRow(row);
+    Layout();
+}
+
+void WXOptimizationObj::OnMenuStopOptimization(wxCommandEvent& /*event*/)
+{
+    optimization->RequestStop();
+}
+
+void WXOptimizationObj::OnQueuedUpdate()
+{
+    PushToControls();
+}
+
+void WXOptimizationObj::OnUpdateEvent(wxUpdateUIEvent& /*event*/)
+{
+    OnQueuedUpdate();
+}
+
+// ---------------------------------------------------------------------------
+
+WXMonteCarloObj::WXMonteCarloObj(wxWindow* parentWindow, MonteCarloObj* opt)
+    : WXOptimizationObj(parentWindow, opt), monteCarlo(opt)
+{
+    runState->trials.store(100000000);
+    AppendRow(opt->GetAlgorithmOption().WXCreate(this));
+    AppendRow(opt->GetTemperatureScheduleOption().WXCreate(this));
+
+    // Two fields side by side in one row of the column.
+    auto addPair = [this](WXQuorObjBasic* first, WXQuorObjBasic* second) {
+        wxBoxSizer* pair = new wxBoxSizer(wxHORIZONTAL);
+        pair->Add(first, 0);
+        pair->Add(second, 0);
+        column->Add(pair, 0);
+        childList.Add(first);
+        childList.Add(second);
+    };
+    temperatureMaxField = new WXFieldParLinked<float>(
+        this, "Temperature Max:", -1, [opt]() { return opt->GetTemperatureMax(); },
+        [opt](float t) { opt->SetTemperatureMax(t); }, 50);
+    temperatureMinField = new WXFieldParLinked<float>(
+        this, "Temperature Min:", -1, [opt]() { return opt->GetTemperatureMin(); },
+        [opt](float t) { opt->SetTemperatureMin(t); }, 50);
+    addPair(temperatureMaxField, temperatureMinField);
+
+    AppendRow(opt->GetAmplitudeScheduleOption().WXCreate(this));
+    amplitudeMaxField = new WXFieldParLinked<float>(
+        this, "Amplitude Max:", -1, [opt]() { return opt->GetAmplitudeMax(); },
+        [opt](float a) { opt->SetAmplitudeMax(a); }, 50);
+    amplitudeMinField = new WXFieldParLinked<float>(
+        this, "Amplitude Min:", -1, [opt]() { return opt->GetAmplitudeMin(); },
+        [opt](float a) { opt->SetAmplitudeMin(a); }, 50);
+    addPair(amplitudeMaxField, amplitudeMinField);
+
+    AppendRow(opt->GetSaveBestConfigOption().WXCreate(this));
+
+    std::shared_ptr<OptimizationRunState> state = runState;
+    trialCountField = new WXFieldParLinked<long>(
+        this, "Number of trials to go:", -1, [state]() { return state->trials.load(); },
+        [state](long n) { state->trials.store(n); }, 70);
+    AppendRow(trialCountField);
+
+    PullFromObject();
+    Layout();
+}
+
+OptimizationObj& WXMonteCarloObj::GetOptimizationObj()
+{
+    return *monteCarlo;
+}
+
+const OptimizationObj& WXMonteCarloObj::GetOptimizationObj() const
+{
+    return *monteCarlo;
+}
+
+void WXMonteCarloObj::UpdateTrialCount()
+{
+    trialCountField->PullFromObject();
+    QueueEvent(new wxUpdateUIEvent(ID_WXQUOROBJ_UPDATE));
+}
+
+void WXMonteCarloObj::OnMenuRunOptimization(wxCommandEvent& /*event*/)
+{
+    ApplyPendingFieldInput();
+    if (RefuseWhileRunning()) return;
+    // Running from now on: a second Run is refused even before the thread exists.
+    runState->running.store(true);
+    bool started = false;
+    GuardCommand(this, [&]() {
+        // What a structure solution never refines: these stay fixed after the run.
+        const RefParType* fixedTypes[] = {
+            gUnitCellRefParType,
+            gScaleFactorRefParType,
+            gScattDataProfileRefParType,
+            gScattDataCorrIntAbsorpRefParType,
+            gScattDataCorrIntPolarRefParType,
+            gScattDataCorrIntExtinctRefParType,
+            gScattDataCorrPosRefParType,
+            gScattDataBackgroundRefParType,
+            gRadiationRefParType,
+        };
+        for (const RefParType* type : fixedTypes) monteCarlo->SetFixedByType(type, true);
+        monteCarlo->RefreshDisplay();
+
+        float finalCost = 0;
+        const long trials = runState->trials.load();
+        if (trials < 0) {
+            // A negative count asks for a goal cost as well.
+            runState->trials.store(trials == std::numeric_limits<long>::min() ? std::numeric_limits<long>::max()
+                                                                              : -trials);
+            trialCountField->PullFromObject();
+            wxString answer;
+            if (GetDialogFunctions().textEntry(this, "Enter desired cost for the optimization to stop", "Goal Cost",
+                                               ".20", answer))
+                finalCost = static_cast<float>(ReadDecimal(FromWxString(answer)));
+        }
+
+        WXGlobalOptimRunThread* thread = new WXGlobalOptimRunThread(monteCarlo, runState, finalCost);
+        if (thread->Create() != wxTHREAD_NO_ERROR || thread->Run() != wxTHREAD_NO_ERROR) {
+            // A detached thread that never ran does not delete itself.
+            delete thread;
+            wxLogError("Can't create optimization thread");
+            return;
+        }
+        started = true;
+    });
+    if (!started) runState->running.store(false);
+}
+
+OptimizationWindowHooks InstallOptimizationWindowHooks()
+{
+    InstallRegistryWindowHooks<OptimizationObj>();
+    OptimizationWindowHooks hooks;
+    hooks.createMonteCarloWindow = [](WXQuorObj* parent, MonteCarloObj* opt) -> WXOptimizationObj* {
+        return new WXMonteCarloObj(parent, opt);
+    };
+    hooks.destroyWindow = [](WXOptimizationObj* window) { window->Destroy(); };
+    hooks.pullFromObject = [](WXOptimizationObj* window) { window->PullFromObject(); };
+    hooks.addRefinedObject = [](WXOptimizationObj* window, RefinableObj& obj) { window->AddRefinedObject(obj); };
+    hooks.addCostFunction = [](WXOptimizationObj* window, RefinableObj& obj, int id) {
+        window->AddCostFunction(obj, id);
+    };
+    hooks.updateTrialCount = [](WXOptimizationObj* window) {
+        if (WXMonteCarloObj* panel = dynamic_cast<WXMonteCarloObj*>(window)) panel->UpdateTrialCount();
+    };
+    return SetOptimizationWindowHooks(hooks);
+}
+
+} // namespace Kestrix
