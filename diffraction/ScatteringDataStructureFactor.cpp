@@ -217,8 +217,8 @@ void ScatteringData::UpdateScatteringComponents() const
 
     // The compact list is compared too: two maps can be equal while
     // different powers hold the same compact index.
-    const bool sameSize = newMap.size() == mScatteringPowerIndex.size() && count == mNbScatteringPower;
-    bool sameContents = sameSize;
+    const bool sameSize = newMap.size() == mScatteringPowerIndex.size();
+    bool sameContents = sameSize && count == mNbScatteringPower;
     for (long g = 0; sameContents && g < newMap.size(); ++g) sameContents = newMap(g) == mScatteringPowerIndex(g);
     for (int c = 0; sameContents && c < count; ++c) sameContents = newList(c) == mScatteringPowerIndex2(c);
     if (!sameContents) {

@@ -62,6 +62,9 @@ void Atom::Init(float x, float y, float z, const std::string& name, const Scatte
     mXYZ(2) = z;
     if (power == nullptr) {
         mOccupancy = 0.0f;
+        // The crystal's list would otherwise keep the old power (which may
+        // then be removed and deleted) and the old position.
+        mClockScatterer.Tick();
         return;
     }
     // The client registry is bookkeeping only; the power itself stays unchanged.

@@ -51,8 +51,8 @@ public:
 
     // Stores name, power and position. With a power: the atom becomes its
     // client (and leaves the clients of the previous power), takes the
-    // occupancy and rebuilds its four parameters. Without: occupancy 0 and
-    // nothing else.
+    // occupancy and rebuilds its four parameters. Without: occupancy 0, the
+    // parameters stay, and the clock ticks so that the crystal's list follows.
     void Init(float x, float y, float z, const std::string& name, const ScatteringPower* power,
               float occupancy = 1.0f);
     // 0.5 for a dummy atom, else the power's radius.

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <sstream>
 
 namespace Kestrix {
 
@@ -307,7 +308,9 @@ bool SpaceGroup::IsSystematicallyAbsent(float h, float k, float l) const
 void SpaceGroup::Print() const
 {
     const auto text = [](const char* s) { return s != nullptr ? s : ""; };
-    std::ostream& os = std::cout;
+    // Six significant digits, whatever format an earlier listing left on
+    // standard output (and that format is left as it was).
+    std::ostringstream os;
     os << "SpaceGroup:" << std::endl;
     os << "  Schoenflies symbol = " << text(mEntry.schoenflies) << std::endl;
     os << "  Hermann-Maugin symbol = " << text(mEntry.hm) << std::endl;
@@ -329,6 +332,7 @@ void SpaceGroup::Print() const
         os << "     " << mSgOps.LTr[i][0] / 12.0f << "," << mSgOps.LTr[i][1] / 12.0f << "," << mSgOps.LTr[i][2] / 12.0f
            << std::endl;
     }
+    std::cout << os.str() << std::flush;
 }
 
 } // namespace Kestrix

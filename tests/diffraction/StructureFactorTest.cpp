@@ -420,6 +420,49 @@ TEST(StructureFactor, PowersWithEqualIndexMapsAreStillTold)
     EXPECT_LT(MaxDifference(data, fresh), 1e-5f);
 }
 
+TEST(StructureFactor, ANewPowerMapOfTheSameSizeIsAnnounced)
+{
+    ScatteringPowerAtom pa("Pa", "D", 1.0f), pb("Pb", "Ni", 1.0f), pc("Pc", "O", 1.0f);
+    ASSERT_LT(pa.GetPowerIndex(), pb.GetPowerIndex());
+    ASSERT_LT(pb.GetPowerIndex(), pc.GetPowerIndex());
+    ListCrystal crystal;
+    crystal.Init(10, 10, 10, 90 * kDegToRad, 90 * kDegToRad, 90 * kDegToRad, "P1", "list");
+    crystal.list.AddComponent();
+    crystal.list.AddComponent();
+    crystal.list(0) = ScatteringComponent{0.1f, 0.2f, 0.3f, 1.0f, &pa, 1.0f};
+    crystal.list(1) = ScatteringComponent{0.3f, 0.1f, 0.2f, 1.0f, &pb, 1.0f};
+    TestScatteringData data;
+    data.GetRadiation().SetRadiationType(0);
+    data.SetCrystal(crystal);
+    SetReflections(data, SomeReflections());
+    {
+        CoutCapture quiet;
+        data.GetStructureFactorReal();
+    }
+
+    // The map runs over the global indices up to the largest in use.
+    struct Step {
+        const char* what;
+        const ScatteringPower* first;
+        const ScatteringPower* second;
+        bool announced;
+    };
+    const Step steps[] = {
+        {"one power fewer, same largest index", &pb, &pb, true},
+        {"one power more, same largest index", &pa, &pb, true},
+        {"a larger index in use", &pa, &pc, false},
+        {"nothing changed", &pa, &pc, false},
+    };
+    for (const Step& step : steps) {
+        crystal.list(0).mpScattPow = step.first;
+        crystal.list(1).mpScattPow = step.second;
+        CoutCapture out;
+        data.GetStructureFactorReal();
+        EXPECT_EQ(out.Text().find("->Contents of index has changed!\n") != std::string::npos, step.announced)
+            << step.what << ": " << out.Text();
+    }
+}
+
 TEST(StructureFactor, CellWithoutRealVolumeKeepsTheFactorsFinite)
 {
     NeutronSetup s(MakeCrystal(5, 6, 7, 90, 90, 90, "P1", {{"Ni1", "Ni", 0.11f, 0.23f, 0.37f, 0.5f}}),

@@ -403,6 +403,20 @@ TEST(CrystalTest, ComponentListFollowsScatterersLatticeAndOption)
     EXPECT_FLOAT_EQ(crystal.GetComponentList()(1).mDynPopCorr, 1);
     crystal.GetOption(0L).SetChoice(1);
     EXPECT_NEAR(crystal.GetComponentList()(0).mDynPopCorr, 0.6429f, 1e-4f);
+
+    // An atom made a dummy leaves its power and old place in the list at
+    // once: the power, no longer used, may then be removed and deleted.
+    ScatteringPowerAtom* oxygen = new ScatteringPowerAtom("O", "O", 1);
+    crystal.AddScatteringPower(oxygen);
+    Atom* o1 = new Atom(0.7f, 0.7f, 0.7f, "O1", oxygen);
+    crystal.AddScatterer(o1);
+    EXPECT_EQ(crystal.GetComponentList()(2).mpScattPow, oxygen);
+    o1->Init(0.8f, 0.7f, 0.7f, "O1", nullptr, 1);
+    EXPECT_EQ(crystal.GetComponentList()(2).mpScattPow, nullptr);
+    EXPECT_FLOAT_EQ(crystal.GetComponentList()(2).mX, 0.8f);
+    crystal.RemoveScatteringPower(oxygen);
+    EXPECT_EQ(crystal.GetComponentList()(2).mpScattPow, nullptr);
+    EXPECT_NEAR(crystal.GetComponentList()(0).mDynPopCorr, 0.6429f, 1e-4f);
 }
 
 TEST(CrystalTest, RandomMoveSometimesSwapsTwoScatterers)

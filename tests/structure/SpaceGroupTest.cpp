@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,18 @@ TEST_F(SpaceGroupTest, InversionCentreAwayFromTheOrigin)
     ASSERT_TRUE(sg.ChangeSymbol("Fd-3m:2"));
     EXPECT_TRUE(sg.IsInversionAtOrigin());
     EXPECT_NE(Output().find("  There is an inversion center at 0 0 0\n"), std::string::npos);
+
+    // The description keeps six significant digits whatever format an
+    // earlier listing left on the stream, and leaves that format alone.
+    std::cout << std::fixed << std::setprecision(4);
+    ASSERT_TRUE(sg.ChangeSymbol("Fd-3m"));
+    const std::string fixedOut = Output();
+    EXPECT_NE(fixedOut.find("  There is an inversion center at 0.125 0.125 0.125\n"), std::string::npos) << fixedOut;
+    EXPECT_NE(fixedOut.find("     0,0.5,0.5\n"), std::string::npos) << fixedOut;
+    EXPECT_TRUE(std::cout.flags() & std::ios::fixed);
+    EXPECT_EQ(std::cout.precision(), 4);
+    std::cout.unsetf(std::ios::floatfield);
+    std::cout.precision(6);
 }
 
 TEST_F(SpaceGroupTest, PrintListsTheGroup)
