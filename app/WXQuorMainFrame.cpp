@@ -18,6 +18,7 @@
 #include "gui/DialogFunctions.h"
 #include "gui/FileChooser.h"
 #include "gui/InstallCrystalWindowHooks.h"
+#include "gui/InstallPowderWindowHooks.h"
 #include "gui/InstallWindowHooks.h"
 #include "gui/WXDiffractionSingleCrystal.h"
 #include "gui/WXField.h"
@@ -70,6 +71,7 @@ void InstallProgramWindowHooks()
     if (installed) return;
     InstallWindowHooks();
     InstallCrystalWindowHooks();
+    InstallPowderWindowHooks();
     InstallRadiationWindowHooks();
     InstallSingleCrystalWindowHooks();
     InstallOptimizationWindowHooks();
