@@ -13,12 +13,11 @@
 #include <sstream>
 #include <string>
 
+#include "bench/RandomAtoms.h"
 #include "diffraction/PowderPattern.h"
 #include "diffraction/PowderPatternDiffraction.h"
 #include "framework/KestrixException.h"
-#include "structure/Atom.h"
 #include "structure/Crystal.h"
-#include "structure/ScatteringPowerAtom.h"
 
 using namespace Kestrix;
 
@@ -46,22 +45,7 @@ struct Setup {
 
         crystal = std::make_unique<Crystal>();
         crystal->Init(13, 17, 21, 90 * kDeg, 95 * kDeg, 90 * kDeg, "P 21/c", "bench");
-        const char* elements[3] = {"C", "N", "O"};
-        ScatteringPower* powers[3];
-        for (int p = 0; p < 3; ++p) {
-            powers[p] = new ScatteringPowerAtom(elements[p], elements[p], 1.0f);
-            crystal->AddScatteringPower(powers[p]);
-        }
-        // A fixed pseudo-random arrangement.
-        unsigned state = 12345;
-        auto next = [&state] {
-            state = state * 1103515245u + 12345u;
-            return ((state >> 8) & 0xFFFF) / 65536.0f;
-        };
-        for (int i = 0; i < kAtomCount; ++i) {
-            const float x = next(), y = next(), z = next();
-            crystal->AddScatterer(new Atom(x, y, z, "A" + std::to_string(i), powers[i % 3]));
-        }
+        KestrixBench::AddRandomAtoms(*crystal, kAtomCount);
         pattern = std::make_unique<PowderPattern>();
         pattern->SetWavelength(1.5406f);
         pattern->Set2ThetaGrid(5 * kDeg, 0.01f * kDeg, kPointCount);

@@ -6,11 +6,10 @@
 #include <iostream>
 #include <sstream>
 
-#include "optimisation/AnnealingSchedule.h"
 #include "optimisation/MonteCarloObj.h"
 #include "tests/diffraction/SingleCrystalSolveProblem.h"
 
-using namespace SingleCrystalTest;
+using namespace KestrixTest;
 
 namespace {
 
@@ -20,14 +19,9 @@ void RunSolution(benchmark::State& state, bool annealing)
     std::ostringstream sink;
     std::streambuf* const cout = std::cout.rdbuf(sink.rdbuf());
     auto problem = MakeSolveProblem();
-    HeldRandomSeed held(1);
+    HeldSeed held(1);
     MonteCarloObj optimiser("single-crystal solution");
-    optimiser.AddRefinedObject(*problem->crystal);
-    optimiser.AddRefinedObject(*problem->data);
-    optimiser.AddCostFunction(*problem->data, 0, 1.0f);
-    if (annealing) {
-        optimiser.SetupSimulatedAnnealing(ANNEALING_EXPONENTIAL, 0.1f, 0.001f, ANNEALING_SMART, 8.0f, 0.125f);
-    }
+    SetUpSolution(optimiser, *problem->crystal, *problem->data, 0, annealing);
     const long trialsPerRun = state.range(0);
     long total = 0;
     for (auto _ : state) {

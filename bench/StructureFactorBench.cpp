@@ -5,11 +5,10 @@
 
 #include <memory>
 
+#include "bench/RandomAtoms.h"
 #include "diffraction/Radiation.h"
 #include "diffraction/ScatteringData.h"
-#include "structure/Atom.h"
 #include "structure/Crystal.h"
-#include "structure/ScatteringPowerAtom.h"
 
 using namespace Kestrix;
 
@@ -36,22 +35,7 @@ struct Setup {
     {
         crystal = std::make_unique<Crystal>();
         crystal->Init(10, 12, 14, 1.5707964f, 1.7453293f, 1.5707964f, "P 21/c", "bench");
-        const char* elements[3] = {"C", "N", "O"};
-        ScatteringPower* powers[3];
-        for (int p = 0; p < 3; ++p) {
-            powers[p] = new ScatteringPowerAtom(elements[p], elements[p], 1.0f);
-            crystal->AddScatteringPower(powers[p]);
-        }
-        // A fixed pseudo-random arrangement.
-        unsigned state = 12345;
-        auto next = [&state] {
-            state = state * 1103515245u + 12345u;
-            return ((state >> 8) & 0xFFFF) / 65536.0f;
-        };
-        for (int i = 0; i < kAtomCount; ++i) {
-            const float x = next(), y = next(), z = next();
-            crystal->AddScatterer(new Atom(x, y, z, "A" + std::to_string(i), powers[i % 3]));
-        }
+        KestrixBench::AddRandomAtoms(*crystal, kAtomCount);
         data = std::make_unique<BenchData>();
         data->GetRadiation().SetWavelength(1.0f);
         data->SetCrystal(*crystal);

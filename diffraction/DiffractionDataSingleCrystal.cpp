@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "diffraction/RFactorSums.h"
 #include "framework/FormatFloat.h"
 #include "framework/KestrixException.h"
 #include "structure/Crystal.h"
@@ -360,11 +361,7 @@ float DiffractionDataSingleCrystal::R() const
     if (!mHasObservedData) throw KestrixException(kNoDataR);
     const Compared c = GetCompared();
     float num = 0.0f, den = 0.0f;
-    for (long j = 0; j < c.n; ++j) {
-        const float d = c.ic[j] - c.io[j];
-        num += d * d;
-        den += c.io[j] * c.io[j];
-    }
+    AddRFactorSums<false>(c.ic, c.io, nullptr, 0, c.n, num, den);
     return RatioFactor(num, den);
 }
 
@@ -373,11 +370,7 @@ float DiffractionDataSingleCrystal::Rw() const
     if (!mHasObservedData) throw KestrixException(kNoDataRw);
     const Compared c = GetCompared();
     float num = 0.0f, den = 0.0f;
-    for (long j = 0; j < c.nWeighted; ++j) {
-        const float d = c.ic[j] - c.io[j];
-        num += c.w[j] * d * d;
-        den += c.w[j] * c.io[j] * c.io[j];
-    }
+    AddRFactorSums<true>(c.ic, c.io, c.w, 0, c.nWeighted, num, den);
     return RatioFactor(num, den);
 }
 

@@ -200,6 +200,10 @@ protected:
     // points, stores s_j = x_j, ticks the scale clock and then the calculation
     // clock. A system without a finite solution changes nothing.
     void SolveAndApplyScaleFactors();
+    // The profile fit (caller names it in errors) and the integrated fit,
+    // weighted for Rw.
+    void FitProfileScaleFactors(const char* caller, bool weighted);
+    void FitIntegratedScaleFactors(bool weighted);
     // The calculated vector of component i (as of its last calculation).
     const QuorVector<float>& GetComponentCalc(long i) const
     {

@@ -162,16 +162,9 @@ void PowderPatternBackground::SetMaxSinThetaOvLambda(float /*limit*/) {}
 
 void PowderPatternBackground::Prepare() {}
 
-void PowderPatternBackground::FillGeneGroups(RefinableObj& list, QuorVector<unsigned int>& groups,
-                                             unsigned int& firstGroup)
+void PowderPatternBackground::FillGeneGroups(RefinableObj& list, QuorVector<unsigned int>& groups, unsigned int& firstGroup)
 {
-    unsigned int group = 0;
-    for (long i = 0; i < list.GetParCount(); ++i) {
-        const RefinablePar* par = &list.GetPar(i);
-        if (std::find(mParList.begin(), mParList.end(), par) == mParList.end()) continue;
-        if (group == 0) group = firstGroup++;
-        groups(i) = group;
-    }
+    FillOneGeneGroup(list, groups, firstGroup);
 }
 
 WXRefinableObj* PowderPatternBackground::WXCreate(wxWindow* parent)

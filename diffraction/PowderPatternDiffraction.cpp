@@ -191,16 +191,9 @@ void PowderPatternDiffraction::FinishOptimization()
     ScatteringData::FinishOptimization();
 }
 
-void PowderPatternDiffraction::FillGeneGroups(RefinableObj& list, QuorVector<unsigned int>& groups,
-                                              unsigned int& firstGroup)
+void PowderPatternDiffraction::FillGeneGroups(RefinableObj& list, QuorVector<unsigned int>& groups, unsigned int& firstGroup)
 {
-    unsigned int group = 0;
-    for (long i = 0; i < list.GetParCount(); ++i) {
-        const RefinablePar* listed = &list.GetPar(i);
-        if (std::find(mParList.begin(), mParList.end(), listed) == mParList.end()) continue;
-        if (group == 0) group = firstGroup++;
-        groups(i) = group;
-    }
+    FillOneGeneGroup(list, groups, firstGroup);
 }
 
 WXRefinableObj* PowderPatternDiffraction::WXCreate(wxWindow* parent)

@@ -153,13 +153,29 @@ void PowderPattern::ImportPowderPatternSietronicsCPI(const std::string& fileName
 
 namespace {
 
-// Rows of 2theta, intensity (and sigma) to the end of the file; a row left
-// incomplete is an error, not the end of the data.
-void ReadColumns(TextFileScanner& file, int nbHeaderLines, bool withSigma, std::vector<float>& ttheta,
-                 std::vector<float>& obs, std::vector<float>& sigma)
+QuorVector<float> ToQuorVector(const std::vector<float>& v)
+{
+    QuorVector<float> q(static_cast<long>(v.size()));
+    for (std::size_t i = 0; i < v.size(); ++i) q(static_cast<long>(i)) = v[i];
+    return q;
+}
+
+// A file of rows of 2theta, intensity (and sigma), read whole: the grid
+// (radians) from its first and last 2theta, evenly spaced.
+struct ColumnPattern {
+    float min = 0;
+    float step = 0;
+    QuorVector<float> obs;
+    QuorVector<float> sigma;
+};
+
+// Rows to the end of the file; a row left incomplete is an error, not the
+// end of the data.
+ColumnPattern ReadColumns(TextFileScanner& file, int nbHeaderLines, bool withSigma)
 {
     if (nbHeaderLines < 0) file.FailFile("the header line count " + std::to_string(nbHeaderLines) + " is negative");
     SkipLines(file, nbHeaderLines);
+    std::vector<float> ttheta, obs, sigma;
     while (file.HasMore()) {
         const std::string row = "row " + std::to_string(ttheta.size() + 1);
         ttheta.push_back(file.ReadFloat("the 2theta of " + row));
@@ -168,18 +184,18 @@ void ReadColumns(TextFileScanner& file, int nbHeaderLines, bool withSigma, std::
     }
     if (ttheta.size() < 2)
         file.FailFile("holds " + std::to_string(ttheta.size()) + " rows: a pattern needs at least two");
-    const double min = ttheta.front() * kDegToRad;
-    const double step = (ttheta.back() * kDegToRad - min) / static_cast<double>(ttheta.size() - 1);
-    if (!(step > 0.0))
+    const double first = ttheta.front() * kDegToRad;
+    const double spacing = (ttheta.back() * kDegToRad - first) / static_cast<double>(ttheta.size() - 1);
+    if (!(spacing > 0.0))
         file.FailFile("its 2theta values do not increase (first " + std::to_string(ttheta.front()) + ", last " +
                       std::to_string(ttheta.back()) + ")");
-}
-
-QuorVector<float> ToQuorVector(const std::vector<float>& v)
-{
-    QuorVector<float> q(static_cast<long>(v.size()));
-    for (std::size_t i = 0; i < v.size(); ++i) q(static_cast<long>(i)) = v[i];
-    return q;
+    ColumnPattern pattern;
+    pattern.min = static_cast<float>(ttheta.front() * kDegToRad);
+    const float max = static_cast<float>(ttheta.back() * kDegToRad);
+    pattern.step = (max - pattern.min) / static_cast<float>(ttheta.size() - 1);
+    pattern.obs = ToQuorVector(obs);
+    pattern.sigma = ToQuorVector(sigma);
+    return pattern;
 }
 
 } // namespace
@@ -188,25 +204,16 @@ void PowderPattern::ImportPowderPattern2ThetaObsSigma(const std::string& fileNam
 {
     const std::string method = "PowderPattern::ImportPowderPattern2ThetaObsSigma()";
     TextFileScanner file(fileName, method, method + ":Error opening file for input:");
-    std::vector<float> ttheta, obs, sigma;
-    ReadColumns(file, nbHeaderLines, true, ttheta, obs, sigma);
-    const float min = static_cast<float>(ttheta.front() * kDegToRad);
-    const float max = static_cast<float>(ttheta.back() * kDegToRad);
-    QuorVector<float> o = ToQuorVector(obs);
-    QuorVector<float> s = ToQuorVector(sigma);
-    StoreImportedPattern(min, (max - min) / static_cast<float>(ttheta.size() - 1), o, &s, false);
+    ColumnPattern read = ReadColumns(file, nbHeaderLines, true);
+    StoreImportedPattern(read.min, read.step, read.obs, &read.sigma, false);
 }
 
 void PowderPattern::ImportPowderPattern2ThetaObs(const std::string& fileName, int nbHeaderLines)
 {
     const std::string method = "PowderPattern::ImportPowderPattern2ThetaObs()";
     TextFileScanner file(fileName, method, method + ":Error opening file for input:");
-    std::vector<float> ttheta, obs, sigma;
-    ReadColumns(file, nbHeaderLines, false, ttheta, obs, sigma);
-    const float min = static_cast<float>(ttheta.front() * kDegToRad);
-    const float max = static_cast<float>(ttheta.back() * kDegToRad);
-    QuorVector<float> o = ToQuorVector(obs);
-    StoreImportedPattern(min, (max - min) / static_cast<float>(ttheta.size() - 1), o, nullptr, false);
+    ColumnPattern read = ReadColumns(file, nbHeaderLines, false);
+    StoreImportedPattern(read.min, read.step, read.obs, nullptr, false);
 }
 
 } // namespace Kestrix

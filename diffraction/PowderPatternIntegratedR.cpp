@@ -168,6 +168,23 @@ float IntervalSum(const QuorVector<float>& v, long first, long last)
     return sum;
 }
 
+// The sums of an integrated R factor over the intervals, with weights for Rw.
+template <bool Weighted>
+void IntegratedRFactorSums(const QuorVector<float>& calc, const QuorVector<long>& first, const QuorVector<long>& last,
+                           const QuorVector<float>& obs, const QuorVector<float>& weight, float& num, float& den)
+{
+    for (long s = 0; s < first.size(); ++s) {
+        const float diff = IntervalSum(calc, first(s), last(s)) - obs(s);
+        if constexpr (Weighted) {
+            num += weight(s) * diff * diff;
+            den += weight(s) * obs(s) * obs(s);
+        } else {
+            num += diff * diff;
+            den += obs(s) * obs(s);
+        }
+    }
+}
+
 } // namespace
 
 float PowderPattern::GetIntegratedR() const
@@ -175,12 +192,8 @@ float PowderPattern::GetIntegratedR() const
     CalcPowderPattern();
     PrepareIntegratedR();
     float num = 0, den = 0;
-    for (long s = 0; s < mIntegrationFirst.size(); ++s) {
-        const float calc = IntervalSum(mPowderPatternCalc, mIntegrationFirst(s), mIntegrationLast(s));
-        const float diff = calc - mIntegratedObs(s);
-        num += diff * diff;
-        den += mIntegratedObs(s) * mIntegratedObs(s);
-    }
+    IntegratedRFactorSums<false>(mPowderPatternCalc, mIntegrationFirst, mIntegrationLast, mIntegratedObs,
+                                 mIntegratedWeight, num, den);
     return RatioToRFactor(num, den);
 }
 
@@ -189,12 +202,8 @@ float PowderPattern::GetIntegratedRw() const
     CalcPowderPattern();
     PrepareIntegratedR();
     float num = 0, den = 0;
-    for (long s = 0; s < mIntegrationFirst.size(); ++s) {
-        const float calc = IntervalSum(mPowderPatternCalc, mIntegrationFirst(s), mIntegrationLast(s));
-        const float diff = calc - mIntegratedObs(s);
-        num += mIntegratedWeight(s) * diff * diff;
-        den += mIntegratedWeight(s) * mIntegratedObs(s) * mIntegratedObs(s);
-    }
+    IntegratedRFactorSums<true>(mPowderPatternCalc, mIntegrationFirst, mIntegrationLast, mIntegratedObs,
+                                mIntegratedWeight, num, den);
     return RatioToRFactor(num, den);
 }
 
@@ -242,25 +251,23 @@ void FillIntegratedNormalEquations(const QuorVector<int>& scalable, CalcOf calcO
 
 void PowderPattern::FitScaleFactorForIntegratedR()
 {
-    CalcPowderPattern();
-    PrepareIntegratedR();
-    BuildScalableIndex();
-    FillIntegratedNormalEquations(
-        mScalableComponentIndex, [this](long i) -> const QuorVector<float>& { return GetComponentCalc(i); },
-        mIntegrationFirst, mIntegrationLast, mIntegratedObs, mPowderPatternBackgroundCalc, nullptr, mFitNormalMatrix,
-        mFitRhs);
-    SolveAndApplyScaleFactors();
+    FitIntegratedScaleFactors(false);
 }
 
 void PowderPattern::FitScaleFactorForIntegratedRw()
+{
+    FitIntegratedScaleFactors(true);
+}
+
+void PowderPattern::FitIntegratedScaleFactors(bool weighted)
 {
     CalcPowderPattern();
     PrepareIntegratedR();
     BuildScalableIndex();
     FillIntegratedNormalEquations(
         mScalableComponentIndex, [this](long i) -> const QuorVector<float>& { return GetComponentCalc(i); },
-        mIntegrationFirst, mIntegrationLast, mIntegratedObs, mPowderPatternBackgroundCalc, &mIntegratedWeight,
-        mFitNormalMatrix, mFitRhs);
+        mIntegrationFirst, mIntegrationLast, mIntegratedObs, mPowderPatternBackgroundCalc,
+        weighted ? &mIntegratedWeight : nullptr, mFitNormalMatrix, mFitRhs);
     SolveAndApplyScaleFactors();
 }
 

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "diffraction/PowderPattern.h"
+#include "diffraction/RFactorSums.h"
 #include "diffraction/ScatteringData.h"
 #include "framework/KestrixException.h"
 #include "framework/QuorMatrix.h"
@@ -105,17 +106,11 @@ float PowderPattern::GetR() const
 {
     CalcPowderPattern();
     CheckObservedData("PowderPattern::GetR()", false);
-    const float* calc = mPowderPatternCalc.data();
-    const float* obs = mPowderPatternObs.data();
     float num = 0.0f;
     float den = 0.0f;
-    for (const auto& range : GetIncludedRanges()) {
-        for (long k = range.first; k < range.second; ++k) {
-            const float d = calc[k] - obs[k];
-            num += d * d;
-            den += obs[k] * obs[k];
-        }
-    }
+    for (const auto& range : GetIncludedRanges())
+        AddRFactorSums<false>(mPowderPatternCalc.data(), mPowderPatternObs.data(), nullptr, range.first, range.second,
+                              num, den);
     return RatioToRFactor(num, den);
 }
 
@@ -123,18 +118,11 @@ float PowderPattern::GetRw() const
 {
     CalcPowderPattern();
     CheckObservedData("PowderPattern::GetRw()", true);
-    const float* calc = mPowderPatternCalc.data();
-    const float* obs = mPowderPatternObs.data();
-    const float* w = mPowderPatternWeight.data();
     float num = 0.0f;
     float den = 0.0f;
-    for (const auto& range : GetIncludedRanges()) {
-        for (long k = range.first; k < range.second; ++k) {
-            const float d = calc[k] - obs[k];
-            num += w[k] * d * d;
-            den += w[k] * obs[k] * obs[k];
-        }
-    }
+    for (const auto& range : GetIncludedRanges())
+        AddRFactorSums<true>(mPowderPatternCalc.data(), mPowderPatternObs.data(), mPowderPatternWeight.data(),
+                             range.first, range.second, num, den);
     return RatioToRFactor(num, den);
 }
 
@@ -268,31 +256,30 @@ void FillProfileNormalEquations(const std::vector<std::pair<long, long>>& ranges
 
 void PowderPattern::FitScaleFactorForR()
 {
-    CalcPowderPattern();
-    BuildScalableIndex();
-    const long n = mScalableComponentIndex.size();
-    if (n == 0) return;
-    CheckObservedData("PowderPattern::FitScaleFactorForR()", false);
-    std::vector<const float*> c(n);
-    for (long a = 0; a < n; ++a) c[a] = GetComponentCalc(mScalableComponentIndex(a)).data();
-    const float* bkg = mPowderPatternBackgroundCalc.size() > 1 ? mPowderPatternBackgroundCalc.data() : nullptr;
-    FillProfileNormalEquations<false>(GetIncludedRanges(), c, mPowderPatternObs.data(), bkg, nullptr, mFitNormalMatrix,
-                                      mFitRhs);
-    SolveAndApplyScaleFactors();
+    FitProfileScaleFactors("PowderPattern::FitScaleFactorForR()", false);
 }
 
 void PowderPattern::FitScaleFactorForRw()
+{
+    FitProfileScaleFactors("PowderPattern::FitScaleFactorForRw()", true);
+}
+
+void PowderPattern::FitProfileScaleFactors(const char* caller, bool weighted)
 {
     CalcPowderPattern();
     BuildScalableIndex();
     const long n = mScalableComponentIndex.size();
     if (n == 0) return;
-    CheckObservedData("PowderPattern::FitScaleFactorForRw()", true);
+    CheckObservedData(caller, weighted);
     std::vector<const float*> c(n);
     for (long a = 0; a < n; ++a) c[a] = GetComponentCalc(mScalableComponentIndex(a)).data();
     const float* bkg = mPowderPatternBackgroundCalc.size() > 1 ? mPowderPatternBackgroundCalc.data() : nullptr;
-    FillProfileNormalEquations<true>(GetIncludedRanges(), c, mPowderPatternObs.data(), bkg, mPowderPatternWeight.data(),
-                                     mFitNormalMatrix, mFitRhs);
+    if (weighted)
+        FillProfileNormalEquations<true>(GetIncludedRanges(), c, mPowderPatternObs.data(), bkg,
+                                         mPowderPatternWeight.data(), mFitNormalMatrix, mFitRhs);
+    else
+        FillProfileNormalEquations<false>(GetIncludedRanges(), c, mPowderPatternObs.data(), bkg, nullptr,
+                                          mFitNormalMatrix, mFitRhs);
     SolveAndApplyScaleFactors();
 }
 

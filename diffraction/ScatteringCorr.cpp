@@ -21,6 +21,22 @@ float ReachableFactor(double theta, double value)
     return std::isfinite(f) ? f : 0.0f;
 }
 
+// One factor(theta) per reflection, through ReachableFactor, recomputed only
+// when the angles changed since clock.
+template <class Factor>
+void CalcReachableFactors(const ScatteringData& data, QuorVector<float>& corr, RefinableObjClock& clock, Factor factor)
+{
+    const QuorVector<float>& theta = data.GetTheta();
+    if (data.GetClockTheta() < clock) return;
+    const long n = data.GetReflectionCount();
+    corr.resize(n);
+    for (long i = 0; i < n; ++i) {
+        const double t = theta(i);
+        corr(i) = ReachableFactor(t, factor(t));
+    }
+    clock.Tick();
+}
+
 } // namespace
 
 ScatteringCorr::ScatteringCorr(const ScatteringData& data) : mpData(&data) {}
@@ -51,15 +67,7 @@ const std::string& LorentzCorr::GetClassName() const
 
 void LorentzCorr::CalcCorr() const
 {
-    const QuorVector<float>& theta = mpData->GetTheta();
-    if (mpData->GetClockTheta() < mClockCorr) return;
-    const long n = mpData->GetReflectionCount();
-    mCorr.resize(n);
-    for (long i = 0; i < n; ++i) {
-        const double t = theta(i);
-        mCorr(i) = ReachableFactor(t, 1.0 / std::sin(2.0 * t));
-    }
-    mClockCorr.Tick();
+    CalcReachableFactors(*mpData, mCorr, mClockCorr, [](double t) { return 1.0 / std::sin(2.0 * t); });
 }
 
 // Polarisation
@@ -112,15 +120,7 @@ const std::string& PowderSlitApertureCorr::GetClassName() const
 
 void PowderSlitApertureCorr::CalcCorr() const
 {
-    const QuorVector<float>& theta = mpData->GetTheta();
-    if (mpData->GetClockTheta() < mClockCorr) return;
-    const long n = mpData->GetReflectionCount();
-    mCorr.resize(n);
-    for (long i = 0; i < n; ++i) {
-        const double t = theta(i);
-        mCorr(i) = ReachableFactor(t, 1.0 / std::sin(t));
-    }
-    mClockCorr.Tick();
+    CalcReachableFactors(*mpData, mCorr, mClockCorr, [](double t) { return 1.0 / std::sin(t); });
 }
 
 } // namespace Kestrix

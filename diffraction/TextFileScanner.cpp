@@ -18,6 +18,17 @@ bool IsSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
+// The whole word as a number of type T, a leading '+' allowed.
+template <class T>
+bool ParseWholeWord(const std::string& word, T& value)
+{
+    const char* first = word.data();
+    const char* last = word.data() + word.size();
+    if (first != last && *first == '+') ++first;
+    const std::from_chars_result r = std::from_chars(first, last, value);
+    return r.ec == std::errc() && r.ptr == last;
+}
+
 } // namespace
 
 TextFileScanner::TextFileScanner(const std::string& fileName, const std::string& method,
@@ -72,13 +83,8 @@ float TextFileScanner::ReadFloat(const std::string& what)
 {
     std::string word;
     if (!NextWord(word)) FailAtEnd(what);
-    const char* first = word.data();
-    const char* last = word.data() + word.size();
-    if (first != last && *first == '+') ++first;
     float value = 0.0f;
-    const std::from_chars_result r = std::from_chars(first, last, value);
-    if (r.ec != std::errc() || r.ptr != last || !std::isfinite(value))
-        Fail("\"" + word + "\" is not a number (" + what + ")");
+    if (!ParseWholeWord(word, value) || !std::isfinite(value)) Fail("\"" + word + "\" is not a number (" + what + ")");
     return value;
 }
 
@@ -86,12 +92,8 @@ long TextFileScanner::ReadInteger(const std::string& what)
 {
     std::string word;
     if (!NextWord(word)) FailAtEnd(what);
-    const char* first = word.data();
-    const char* last = word.data() + word.size();
-    if (first != last && *first == '+') ++first;
     long value = 0;
-    const std::from_chars_result r = std::from_chars(first, last, value);
-    if (r.ec != std::errc() || r.ptr != last) Fail("\"" + word + "\" is not an integer (" + what + ")");
+    if (!ParseWholeWord(word, value)) Fail("\"" + word + "\" is not an integer (" + what + ")");
     return value;
 }
 

@@ -1,5 +1,6 @@
 #include "framework/RefinableObj.h"
 
+#include <algorithm>
 #include <iostream>
 #include <stdexcept>
 
@@ -200,6 +201,22 @@ void RefinableObj::FillGeneGroups(RefinableObj& list, QuorVector<unsigned int>& 
     for (long i = 0; i < list.GetParCount(); ++i)
         for (const RefinablePar* par : mParList)
             if (&list.GetPar(i) == par) groups(i) = firstGroup++;
+}
+
+void RefinableObj::FillOneGeneGroup(const RefinableObj& list, QuorVector<unsigned int>& groups,
+                                   unsigned int& firstGroup) const
+{
+    bool taken = false;
+    unsigned int group = 0;
+    for (long i = 0; i < list.GetParCount(); ++i) {
+        const RefinablePar* par = &list.GetPar(i);
+        if (std::find(mParList.begin(), mParList.end(), par) == mParList.end()) continue;
+        if (!taken) {
+            group = firstGroup++;
+            taken = true;
+        }
+        groups(i) = group;
+    }
 }
 
 float RefinableObj::GetRestraintCost() const

@@ -163,6 +163,10 @@ public:
     void ClearParamSets() { mParamSets.clear(); }
 
 protected:
+    // FillGeneGroups of an object whose parameters all share one gene group
+    // (the next free one, taken only when the list holds any of them).
+    void FillOneGeneGroup(const RefinableObj& list, QuorVector<unsigned int>& groups, unsigned int& firstGroup) const;
+
     std::string mName;
     std::vector<RefinablePar*> mParList;
     // Not owned; nothing adds to it in this system.

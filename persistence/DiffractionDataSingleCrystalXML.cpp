@@ -36,11 +36,8 @@ void DiffractionDataSingleCrystal::WriteXML(std::ostream& os, int depth) const
     os << "\n";
     mTwinningOption.WriteXML(os, depth + 1);
     os << "\n";
-    XMLQuorTag max("MaxSinThetaOvLambda", false, false);
-    WriteXMLIndent(os, depth + 1);
-    os << max << mMaxSinThetaOvLambda;
-    max.SetIsEndTag(true);
-    os << max << "\n\n";
+    WriteXMLNumberElement(os, "MaxSinThetaOvLambda", mMaxSinThetaOvLambda, depth + 1);
+    os << "\n\n";
 
     XMLQuorTag list("HKLIobsSigmaWeightList", false, false);
     WriteXMLIndent(os, depth + 1);
@@ -82,10 +79,7 @@ void DiffractionDataSingleCrystal::ReadXML(std::istream& is, const XMLQuorTag& t
             } else if (element == "Radiation") {
                 mRadiation.ReadXML(is, child);
             } else if (element == "MaxSinThetaOvLambda") {
-                if (child.IsEmptyTag()) continue;
-                float max;
-                if (ReadXMLNumber(is, max)) SetMaxSinThetaOvLambda(max);
-                XMLQuorTag end(is);
+                ReadXMLNumberElement(is, child, [this](float max) { SetMaxSinThetaOvLambda(max); });
             } else if (element == "Par") {
                 if (name == "globalBiso")
                     XMLParameterOf(*this, &mGlobalBiso, "DiffractionDataSingleCrystal").ReadXML(is, child);

@@ -36,11 +36,8 @@ void PowderPattern::WriteXML(std::ostream& os, int depth) const
     }
     mRadiation.WriteXML(os, depth + 1);
     os << "\n";
-    XMLQuorTag max("MaxSinThetaOvLambda", false, false);
-    WriteXMLIndent(os, depth + 1);
-    os << max << mMaxSinThetaOvLambda;
-    max.SetIsEndTag(true);
-    os << max << "\n\n";
+    WriteXMLNumberElement(os, "MaxSinThetaOvLambda", mMaxSinThetaOvLambda, depth + 1);
+    os << "\n\n";
 
     // Each component just before the element that adds it: the lookup by
     // name then finds this one, whatever other components share its name.
@@ -112,10 +109,7 @@ void PowderPattern::ReadXML(std::istream& is, const XMLQuorTag& tag)
         if (element == "Radiation") {
             mRadiation.ReadXML(is, child);
         } else if (element == "MaxSinThetaOvLambda") {
-            if (child.IsEmptyTag()) continue;
-            float max;
-            if (ReadXMLNumber(is, max)) SetMaxSinThetaOvLambda(max);
-            XMLQuorTag end(is);
+            ReadXMLNumberElement(is, child, [this](float max) { SetMaxSinThetaOvLambda(max); });
         } else if (element == "Par") {
             std::string name;
             child.FindAttribute("Name", name);

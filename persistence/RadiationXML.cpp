@@ -30,11 +30,8 @@ void Radiation::WriteXML(std::ostream& os, int depth) const
     os << "\n";
     mSpectrum.WriteXML(os, depth + 1);
     os << "\n";
-    XMLQuorTag rate("LinearPolarRate", false, false);
-    WriteXMLIndent(os, depth + 1);
-    os << rate << mLinearPolarRate;
-    rate.SetIsEndTag(true);
-    os << rate << "\n";
+    WriteXMLNumberElement(os, "LinearPolarRate", mLinearPolarRate, depth + 1);
+    os << "\n";
     if (GetSpectrumType() != 0 && GetSpectrumType() != 1) throw KestrixException("This radiation is not implemented !!");
     XMLParameterOf(*this, mWavelength.data(), "Radiation").WriteXML(os, "Wavelength", depth + 1);
     os << "\n";
@@ -68,11 +65,8 @@ void Radiation::ReadXML(std::istream& is, const XMLQuorTag& tag)
             if (name == "Radiation") mRadiationType.ReadXML(is, child);
             else if (name == "Spectrum") mSpectrum.ReadXML(is, child);
         } else if (element == "LinearPolarRate") {
-            if (child.IsEmptyTag()) continue;
-            float value;
             // Out-of-range rates of a stored file are clamped with a message.
-            if (ReadXMLNumber(is, value)) SetLinearPolarRateFromFile(value);
-            XMLQuorTag end(is);
+            ReadXMLNumberElement(is, child, [this](float rate) { SetLinearPolarRateFromFile(rate); });
         } else if (element == "Par" && name == "Wavelength") {
             XMLParameterOf(*this, mWavelength.data(), "Radiation").ReadXML(is, child);
         }

@@ -45,10 +45,7 @@ void RefinablePar::ReadXML(std::istream& is, const XMLQuorTag& tag)
         }
     }
     // "<Par .../>" (not written by this system) has neither value nor end tag.
-    if (tag.IsEmptyTag()) return;
-    float value;
-    if (ReadXMLNumber(is, value)) SetDisplayValue(value);
-    XMLQuorTag end(is); // the end tag of Par, whatever it says
+    ReadXMLNumberElement(is, tag, [this](float value) { SetDisplayValue(value); });
 }
 
 } // namespace Kestrix

@@ -299,6 +299,15 @@ void WriteXMLColour(std::ostream& os, const float rgb[3], int depth)
     os << tag;
 }
 
+void WriteXMLNumberElement(std::ostream& os, const std::string& name, float value, int depth)
+{
+    XMLQuorTag tag(name, false, false);
+    WriteXMLIndent(os, depth);
+    os << tag << value;
+    tag.SetIsEndTag(true);
+    os << tag;
+}
+
 bool ReadXMLColour(std::istream& is, const XMLQuorTag& startTag, float rgb[3])
 {
     if (startTag.IsEmptyTag()) return false;

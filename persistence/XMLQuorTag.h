@@ -119,6 +119,20 @@ bool XMLListHasMoreRows(std::istream& is, const std::string& element);
 void WriteXMLColour(std::ostream& os, const float rgb[3], int depth);
 bool ReadXMLColour(std::istream& is, const XMLQuorTag& startTag, float rgb[3]);
 
+// A one-line element holding one number, "<name>value</name>", at depth
+// levels of indentation without a line end. The reader hands the number
+// after the start tag to set (unless the element is empty or its text is no
+// number), then reads the end tag, whatever it says.
+void WriteXMLNumberElement(std::ostream& os, const std::string& name, float value, int depth);
+template <class Set>
+void ReadXMLNumberElement(std::istream& is, const XMLQuorTag& startTag, Set set)
+{
+    if (startTag.IsEmptyTag()) return;
+    float value;
+    if (ReadXMLNumber(is, value)) set(value);
+    XMLQuorTag end(is);
+}
+
 // The parameter of obj that controls *value: how the element writers and
 // readers reach the parameters they write under fixed names. None is a fault
 // of the class, refused with KestrixException naming element.

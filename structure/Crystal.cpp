@@ -504,20 +504,7 @@ void Crystal::ApplyRandomMove(float amplitude, const RefParType* type)
 
 void Crystal::FillGeneGroups(RefinableObj& list, QuorVector<unsigned int>& groups, unsigned int& firstGroup)
 {
-    bool taken = false;
-    unsigned int group = 0;
-    for (long i = 0; i < list.GetParCount(); ++i) {
-        const RefinablePar* par = &list.GetPar(i);
-        for (const RefinablePar* own : mParList) {
-            if (own != par) continue;
-            if (!taken) {
-                group = firstGroup++;
-                taken = true;
-            }
-            groups(i) = group;
-            break;
-        }
-    }
+    FillOneGeneGroup(list, groups, firstGroup);
 }
 
 int Crystal::GetCostFunctionCount() const

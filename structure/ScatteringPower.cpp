@@ -74,20 +74,7 @@ const std::string& ScatteringPower::GetSymbol() const { return GetName(); }
 
 void ScatteringPower::FillGeneGroups(RefinableObj& list, QuorVector<unsigned int>& groups, unsigned int& firstGroup)
 {
-    bool groupTaken = false;
-    unsigned int group = 0;
-    for (long i = 0; i < list.GetParCount(); ++i) {
-        const RefinablePar* par = &list.GetPar(i);
-        for (const RefinablePar* own : mParList) {
-            if (own != par) continue;
-            if (!groupTaken) {
-                group = firstGroup++;
-                groupTaken = true;
-            }
-            groups(i) = group;
-            break;
-        }
-    }
+    FillOneGeneGroup(list, groups, firstGroup);
 }
 
 void ScatteringPower::SetDefaultColour() { mColourName = "White"; }

@@ -25,6 +25,8 @@ import os
 
 import gemmi
 
+from gemmi_structures import distinct_cell_sites, small_structure
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 OUT = os.path.join(ROOT, "examples", "pbso4-single-crystal.xml")
 
@@ -62,28 +64,11 @@ def par(name, value, lo, hi, refined, limited, depth):
 
 
 def intensities():
-    small = gemmi.SmallStructure()
-    small.cell = gemmi.UnitCell(*CELL)
-    small.spacegroup_hm = SYMBOL
-    small.setup_cell_images()
     biso = {element: b for element, b, _ in POWERS}
-    for label, element, true, _ in ATOMS:
-        site = gemmi.SmallStructure.Site()
-        site.label = label
-        site.type_symbol = element
-        site.element = gemmi.Element(element)
-        site.fract = gemmi.Fractional(*true)
-        site.occ = 1.0
-        site.u_iso = biso[element] / (8.0 * math.pi ** 2)
-        small.add_site(site)
+    small = small_structure(CELL, SYMBOL, [(label, element, true, biso[element]) for label, element, true, _ in ATOMS])
     # Summed over the distinct sites of the cell, so that each atom on the
     # mirror counts once.
-    p1 = gemmi.SmallStructure()
-    p1.cell = small.cell
-    p1.spacegroup_hm = "P 1"
-    p1.setup_cell_images()
-    for site in small.get_all_unit_cell_sites():
-        p1.add_site(site)
+    p1 = distinct_cell_sites(small)
     calc = gemmi.StructureFactorCalculatorN(p1.cell)
     ops = gemmi.SpaceGroup(SYMBOL).operations()
     rows = []

@@ -19,10 +19,11 @@ structure is therefore first expanded to the distinct sites of the unit cell
 (get_all_unit_cell_sites, which merges coinciding copies) and the sums are
 taken over that P1 list, so that each atom counts once.
 """
-import math
 import os
 
 import gemmi
+
+from gemmi_structures import distinct_cell_sites, small_structure
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 OUT_DIR = os.path.join(ROOT, "tests", "data", "diffraction")
@@ -68,33 +69,6 @@ STRUCTURES = [
 ]
 
 
-def make_small(cell, hm, atoms):
-    small = gemmi.SmallStructure()
-    small.cell = gemmi.UnitCell(*cell)
-    small.spacegroup_hm = hm
-    small.setup_cell_images()
-    for label, element, x, y, z, biso in atoms:
-        site = gemmi.SmallStructure.Site()
-        site.label = label
-        site.type_symbol = element
-        site.element = gemmi.Element(element)
-        site.fract = gemmi.Fractional(x, y, z)
-        site.occ = 1.0
-        site.u_iso = biso / (8.0 * math.pi ** 2)
-        small.add_site(site)
-    return small
-
-
-def expanded_p1(small):
-    p1 = gemmi.SmallStructure()
-    p1.cell = small.cell
-    p1.spacegroup_hm = "P 1"
-    p1.setup_cell_images()
-    for site in small.get_all_unit_cell_sites():
-        p1.add_site(site)
-    return p1
-
-
 def reflections(cell):
     uc = gemmi.UnitCell(*cell)
     lim = [int(2 * SMAX * v) + 1 for v in cell[:3]]
@@ -114,8 +88,9 @@ def reflections(cell):
 def main():
     os.makedirs(OUT_DIR, exist_ok=True)
     for name, symbol, gemmi_hm, cell, atoms, source in STRUCTURES:
-        small = make_small(cell, gemmi_hm, atoms)
-        p1 = expanded_p1(small)
+        small = small_structure(cell, gemmi_hm, [(label, element, (x, y, z), biso)
+                                                 for label, element, x, y, z, biso in atoms])
+        p1 = distinct_cell_sites(small)
         calc_x = gemmi.StructureFactorCalculatorX(p1.cell)
         calc_n = gemmi.StructureFactorCalculatorN(p1.cell)
         counts = {}

@@ -17,9 +17,9 @@ public:
     void SetInterpolation(int interpolation) { mInterpolation = interpolation; }
     void SetPointsForTest(const std::vector<float>& ttheta, const std::vector<float>& intensity)
     {
-        QuorVector<float> x = Vec(ttheta);
-        x *= kDegree;
-        SetPoints(x, Vec(intensity));
+        QuorVector<float> x = Floats(ttheta);
+        x *= kDeg;
+        SetPoints(x, Floats(intensity));
     }
 };
 
@@ -133,7 +133,7 @@ TEST(BackgroundTest, RecomputedOnlyAfterAPointOrTheGridChanged)
     const RefinableObjClock second = setup.background->GetClockCalc();
     EXPECT_TRUE(first < second);
 
-    setup.pattern->Set2ThetaGrid(10 * kDegree, 10 * kDegree, 3);
+    setup.pattern->Set2ThetaGrid(10 * kDeg, 10 * kDeg, 3);
     const QuorVector<float>& calc = setup.background->GetCalculatedPattern();
     ASSERT_EQ(calc.size(), 3);
     EXPECT_NEAR(calc(1), 300, 1e-3f);

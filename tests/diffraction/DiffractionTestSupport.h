@@ -1,25 +1,35 @@
 // Fixtures of the diffraction tests: a concrete data object with its own
-// radiation, crystals built from a few lines, capture of standard output and
-// of the user messages.
+// radiation, crystals built from a few lines, lists of reflections, and
+// capture of standard output and of the user messages.
 #ifndef KESTRIX_TESTS_DIFFRACTION_DIFFRACTIONTESTSUPPORT_H
 #define KESTRIX_TESTS_DIFFRACTION_DIFFRACTIONTESTSUPPORT_H
 
-#include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "diffraction/Radiation.h"
 #include "diffraction/ScatteringData.h"
 #include "framework/KestrixException.h"
+#include "framework/QuorVector.h"
 #include "structure/Atom.h"
 #include "structure/Crystal.h"
 #include "structure/ScatteringPowerAtom.h"
+#include "tests/support/CoutCapture.h"
+#include "tests/support/UserMessageCapture.h"
 
 namespace KestrixTest {
 
 using namespace Kestrix;
+
+constexpr float kDeg = 0.017453292519943295f;
+
+inline QuorVector<float> Floats(const std::vector<float>& values)
+{
+    QuorVector<float> v(static_cast<long>(values.size()));
+    for (long i = 0; i < v.size(); ++i) v(i) = values[i];
+    return v;
+}
 
 // The smallest complete data object: reflections, a crystal and a radiation
 // of its own. Its protected state is opened for the tests.
@@ -94,42 +104,6 @@ inline std::unique_ptr<Crystal> MakeCrystal(float a, float b, float c, float alp
     }
     return crystal;
 }
-
-// Collects what is sent through the user-message hook while it lives.
-class UserMessageCapture {
-public:
-    UserMessageCapture() : mPrevious(gUserMessageHook)
-    {
-        Messages().clear();
-        gUserMessageHook = &UserMessageCapture::Record;
-    }
-    ~UserMessageCapture() { gUserMessageHook = mPrevious; }
-    UserMessageCapture(const UserMessageCapture&) = delete;
-    UserMessageCapture& operator=(const UserMessageCapture&) = delete;
-    static std::vector<std::string>& Messages()
-    {
-        static std::vector<std::string> messages;
-        return messages;
-    }
-
-private:
-    static void Record(const std::string& text) { Messages().push_back(text); }
-    UserMessageHook mPrevious;
-};
-
-// Redirects std::cout into a string while it lives.
-class CoutCapture {
-public:
-    CoutCapture() : mPrevious(std::cout.rdbuf(mBuffer.rdbuf())) {}
-    ~CoutCapture() { std::cout.rdbuf(mPrevious); }
-    CoutCapture(const CoutCapture&) = delete;
-    CoutCapture& operator=(const CoutCapture&) = delete;
-    std::string Text() const { return mBuffer.str(); }
-
-private:
-    std::ostringstream mBuffer;
-    std::streambuf* mPrevious;
-};
 
 // Builds a list of reflections from (h, k, l) triples.
 inline void SetReflections(ScatteringData& data, const std::vector<std::vector<int>>& hkl)

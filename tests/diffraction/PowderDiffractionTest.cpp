@@ -69,7 +69,7 @@ TEST(PowderDiffraction, ConstructionGivesAScalablePseudoVoigtPhase)
                         {"Eta0", 0.5f, 0, 1, 1, gScattDataProfileTypeRefParType},
                         {"Eta1", 0, -1, 1, 1, gScattDataProfileTypeRefParType}};
     for (const Row& row : rows) {
-        const RefinablePar& par = ParByName(*phase, row.name);
+        const RefinablePar& par = ParNamed(*phase, row.name);
         EXPECT_FLOAT_EQ(par.GetValue(), row.value) << row.name;
         EXPECT_FLOAT_EQ(par.GetMin(), row.min) << row.name;
         EXPECT_FLOAT_EQ(par.GetMax(), row.max) << row.name;
@@ -77,7 +77,7 @@ TEST(PowderDiffraction, ConstructionGivesAScalablePseudoVoigtPhase)
         EXPECT_TRUE(par.IsFixed() && par.IsLimited() && par.IsUsed() && !par.IsPeriodic()) << row.name;
         EXPECT_EQ(par.GetType(), static_cast<const RefParType*>(row.type)) << row.name;
     }
-    EXPECT_NO_THROW(ParByName(*phase, "Global Biso"));
+    EXPECT_NO_THROW(ParNamed(*phase, "Global Biso"));
     EXPECT_EQ(phase->GetParCount(), 6);
     EXPECT_EQ(phase->GetSubObjects().Find(&phase->GetTexture()), 0);
 
@@ -93,8 +93,8 @@ TEST(PowderDiffraction, CloneCopiesTheProfileSettingsOnly)
     PhaseSetup s(OneAtomCubic(5), 10, 0.02f, 2000);
     s.phase->Prepare();
     s.phase->GetProfileTypeOption().SetChoice(PROFILE_LORENTZIAN);
-    ParByName(*s.phase, "V").SetValue(-1e-5f);
-    ParByName(*s.phase, "Eta1").SetValue(0.25f);
+    ParNamed(*s.phase, "V").SetValue(-1e-5f);
+    ParNamed(*s.phase, "Eta1").SetValue(0.25f);
     {
         CoutCapture quiet;
         s.phase->GetTexture().AddPhase(0.5f, 0.8f, 1, 0, 0);
@@ -138,7 +138,7 @@ TEST(PowderDiffraction, ReflectionsAreGeneratedUpToTheEndOfThePatternAndRegenera
     EXPECT_FALSE(hkl < s.phase->HKLClock());
 
     // A larger cell: the list stays until the next Prepare.
-    ParByName(*s.crystal, "a").SetValue(7);
+    ParNamed(*s.crystal, "a").SetValue(7);
     EXPECT_EQ(s.phase->GetReflectionCount(), 2);
     EXPECT_FALSE(hkl < s.phase->HKLClock());
     s.phase->Prepare();
@@ -326,7 +326,7 @@ TEST(PowderDiffraction, AtomMovesRecomputeThePatternButNothingElse)
 TEST(PowderDiffraction, IntegrationLimitsSpanTwoWidthsAroundTheCorrectedPositions)
 {
     PhaseSetup s(OneAtomCubic(5), 10, 0.02f, 3000);
-    ParByName(*s.pattern, "2Theta0").SetValue(0.002f);
+    ParNamed(*s.pattern, "2Theta0").SetValue(0.002f);
     s.phase->Prepare();
     const QuorVector<long>* first = nullptr;
     const QuorVector<long>* last = nullptr;

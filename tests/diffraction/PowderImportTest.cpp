@@ -57,8 +57,8 @@ TEST(PowderImportTest, SampleFilesOfEveryFormat)
         UserMessageCapture messages;
         c.import(pattern, kDataDir + c.file);
         ASSERT_EQ(pattern.GetPointCount(), c.count);
-        EXPECT_NEAR(pattern.Get2ThetaMin(), c.minDeg * kDegree, 1e-6f);
-        EXPECT_NEAR(pattern.Get2ThetaStep(), c.stepDeg * kDegree, 1e-7f);
+        EXPECT_NEAR(pattern.Get2ThetaMin(), c.minDeg * kDeg, 1e-6f);
+        EXPECT_NEAR(pattern.Get2ThetaStep(), c.stepDeg * kDeg, 1e-7f);
         ASSERT_EQ(pattern.GetObservedPattern().size(), static_cast<long>(c.count));
         ASSERT_EQ(pattern.GetSigma().size(), static_cast<long>(c.count));
         ASSERT_EQ(pattern.GetWeight().size(), static_cast<long>(c.count));
@@ -117,8 +117,8 @@ TEST(PowderImportTest, PointCountsFromTheHeaders)
     PowderPattern pattern;
     UserMessageCapture quiet;
     pattern.ImportPowderPattern2ThetaObs("cols.dat", 0);
-    EXPECT_NEAR(pattern.Get2ThetaMin(), 10 * kDegree, 1e-6f);
-    EXPECT_NEAR(pattern.Get2ThetaStep(), 0.75f * kDegree, 1e-7f);
+    EXPECT_NEAR(pattern.Get2ThetaMin(), 10 * kDeg, 1e-6f);
+    EXPECT_NEAR(pattern.Get2ThetaStep(), 0.75f * kDeg, 1e-7f);
     EXPECT_FLOAT_EQ(pattern.GetSigma()(1), 2.0f); // sqrt(|-4|)
 
     // PSI: all intensities first, then all sigmas.
@@ -200,7 +200,7 @@ TEST(PowderImportTest, BadFilesAreReportedAndLeaveThePatternUnchanged)
         SCOPED_TRACE(c.name);
         WriteTextFile("bad.dat", c.content);
         auto pattern = MakeGridPattern(5, 1, 4);
-        pattern->SetPowderPatternObs(Vec({1, 2, 3, 4}));
+        pattern->SetPowderPatternObs(Floats({1, 2, 3, 4}));
         const RefinableObjClock grid = pattern->GetGridClock();
         CoutCapture quiet;
         try {
@@ -211,7 +211,7 @@ TEST(PowderImportTest, BadFilesAreReportedAndLeaveThePatternUnchanged)
             EXPECT_NE(e.GetMessage().find(c.expected), std::string::npos) << e.GetMessage();
         }
         EXPECT_EQ(pattern->GetPointCount(), 4u);
-        EXPECT_NEAR(pattern->Get2ThetaMin(), 5 * kDegree, 1e-7f);
+        EXPECT_NEAR(pattern->Get2ThetaMin(), 5 * kDeg, 1e-7f);
         EXPECT_EQ(pattern->GetObservedPattern().size(), 4);
         EXPECT_EQ(pattern->GetObservedPattern()(3), 4.0f);
         EXPECT_EQ(pattern->GetWeight().size(), 4);
@@ -230,7 +230,7 @@ TEST(PowderImportTest, AnImportedGridIsANewGridForTheComponents)
     auto pattern = MakeGridPattern(5, 1, 4);
     auto* flat = new FixedComponent("flat", true, {1, 1, 1, 1});
     pattern->AddComponent(*flat);
-    pattern->SetPowderPatternObs(Vec({1, 1, 1, 1}));
+    pattern->SetPowderPatternObs(Floats({1, 1, 1, 1}));
     const RefinableObjClock grid = pattern->GetGridClock();
     UserMessageCapture quiet;
     pattern->ImportPowderPatternXdd(kDataDir + "xdd.dat");

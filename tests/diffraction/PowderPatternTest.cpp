@@ -24,14 +24,6 @@ public:
     void SetOptimising(bool on) { mBeingOptimised = on; }
 };
 
-std::unique_ptr<TestPattern> MakeTestPattern(float minDeg, float stepDeg, unsigned int count)
-{
-    auto pattern = std::make_unique<TestPattern>();
-    pattern->SetName("test pattern");
-    pattern->Set2ThetaGrid(minDeg * kDegree, stepDeg * kDegree, count);
-    return pattern;
-}
-
 RefinablePar* FindParNamed(RefinableObj& obj, const std::string& name)
 {
     for (long i = 0; i < obj.GetParCount(); ++i)
@@ -101,7 +93,7 @@ TEST(PowderPatternTest, ComponentsJoinTheirRegistryEvenWhenNeverAdded)
 
 TEST(PowderPatternTest, AddingComponentsMakesScaleParametersForScalableOnes)
 {
-    auto pattern = MakeTestPattern(10, 1, 3);
+    auto pattern = MakeGridPattern<TestPattern>(10, 1, 3);
     auto* background = new FixedComponent("bkg", false, {1, 1, 1});
     auto* phase = new FixedComponent("phase", true, {1, 2, 3});
     pattern->AddComponent(*background);
@@ -130,8 +122,8 @@ TEST(PowderPatternTest, AddingComponentsMakesScaleParametersForScalableOnes)
 
 TEST(PowderPatternTest, ComponentsThatCannotBeAddedAreRefused)
 {
-    auto pattern = MakeTestPattern(10, 1, 3);
-    auto other = MakeTestPattern(10, 1, 3);
+    auto pattern = MakeGridPattern<TestPattern>(10, 1, 3);
+    auto other = MakeGridPattern<TestPattern>(10, 1, 3);
     auto* phase = new FixedComponent("phase", true, {1, 2, 3});
     pattern->AddComponent(*phase);
     CoutCapture quiet;
@@ -151,18 +143,18 @@ TEST(PowderPatternTest, ComponentsThatCannotBeAddedAreRefused)
 
 TEST(PowderPatternTest, GridPositionsAndCorrections)
 {
-    auto pattern = MakeTestPattern(10, 1, 3);
-    EXPECT_NEAR(pattern->Get2ThetaMax(), 13 * kDegree, 1e-6f);
+    auto pattern = MakeGridPattern<TestPattern>(10, 1, 3);
+    EXPECT_NEAR(pattern->Get2ThetaMax(), 13 * kDeg, 1e-6f);
 
-    auto grid = MakeTestPattern(10, 0.5f, 20);
-    const float step = 0.5f * kDegree;
-    EXPECT_EQ(grid->GetPointIndex(10 * kDegree + 7.5f * step), 7);
-    EXPECT_EQ(grid->GetPointIndex(10 * kDegree - 0.5f * step), 0);
-    EXPECT_LT(grid->GetPointIndex(10 * kDegree - 1.5f * step), 0);
-    EXPECT_GE(grid->GetPointIndex(40 * kDegree), 20);
+    auto grid = MakeGridPattern<TestPattern>(10, 0.5f, 20);
+    const float step = 0.5f * kDeg;
+    EXPECT_EQ(grid->GetPointIndex(10 * kDeg + 7.5f * step), 7);
+    EXPECT_EQ(grid->GetPointIndex(10 * kDeg - 0.5f * step), 0);
+    EXPECT_LT(grid->GetPointIndex(10 * kDeg - 1.5f * step), 0);
+    EXPECT_GE(grid->GetPointIndex(40 * kDeg), 20);
 
     // x + zero + displacement / cos(x/2) + transparency x sin(x).
-    const float x = 60 * kDegree;
+    const float x = 60 * kDeg;
     FindParNamed(*grid, "2Theta0")->SetValue(0.001f);
     FindParNamed(*grid, "2ThetaDispl")->SetValue(0.002f);
     FindParNamed(*grid, "2ThetaTransp")->SetValue(0.003f);
@@ -178,7 +170,7 @@ TEST(PowderPatternTest, GridPositionsAndCorrections)
 
 TEST(PowderPatternTest, ActivePointCountFollowsTheSinThetaOverLambdaLimit)
 {
-    auto pattern = MakeTestPattern(90, 0.1f, 200); // 90 to 109.9 degrees
+    auto pattern = MakeGridPattern<TestPattern>(90, 0.1f, 200); // 90 to 109.9 degrees
     pattern->SetWavelength(1.5406f);
     auto* phase = new FixedComponent("phase", true, std::vector<float>(200, 1.0f));
     pattern->AddComponent(*phase);
@@ -204,7 +196,7 @@ TEST(PowderPatternTest, ActivePointCountFollowsTheSinThetaOverLambdaLimit)
 
 TEST(PowderPatternTest, SummationOfBackgroundsAndScaledPhases)
 {
-    auto pattern = MakeTestPattern(10, 1, 3);
+    auto pattern = MakeGridPattern<TestPattern>(10, 1, 3);
     // Without components: zeros.
     const QuorVector<float>& empty = pattern->GetCalculatedPattern();
     ASSERT_EQ(empty.size(), 3);
@@ -240,7 +232,7 @@ TEST(PowderPatternTest, SummationOfBackgroundsAndScaledPhases)
     EXPECT_TRUE(clock < pattern->GetClockCalc());
 
     // Without non-scalable component the background sum is empty.
-    auto phasesOnly = MakeTestPattern(10, 1, 3);
+    auto phasesOnly = MakeGridPattern<TestPattern>(10, 1, 3);
     phasesOnly->AddComponent(*new FixedComponent("p", true, {1, 1, 1}));
     phasesOnly->CalcPowderPattern();
     EXPECT_EQ(phasesOnly->GetBackgroundSum().size(), 0);
@@ -248,7 +240,7 @@ TEST(PowderPatternTest, SummationOfBackgroundsAndScaledPhases)
 
 TEST(PowderPatternTest, AddingAComponentForcesTheNextSummation)
 {
-    auto pattern = MakeTestPattern(10, 1, 3);
+    auto pattern = MakeGridPattern<TestPattern>(10, 1, 3);
     auto* phase = new FixedComponent("phase", true, {1, 2, 3});
     pattern->AddComponent(*phase);
     pattern->CalcPowderPattern();
@@ -266,7 +258,7 @@ TEST(PowderPatternTest, AddingAComponentForcesTheNextSummation)
 
 TEST(PowderPatternTest, PointsBeyondTheActiveRangeKeepTheirValuesDuringARun)
 {
-    auto pattern = MakeTestPattern(90, 0.1f, 200);
+    auto pattern = MakeGridPattern<TestPattern>(90, 0.1f, 200);
     pattern->SetWavelength(1.5406f);
     auto* background = new FixedComponent("bkg", false, std::vector<float>(200, 3.0f));
     pattern->AddComponent(*background);
@@ -288,7 +280,7 @@ TEST(PowderPatternTest, PointsBeyondTheActiveRangeKeepTheirValuesDuringARun)
 
 TEST(PowderPatternTest, ComponentsWithTooFewValuesAreReported)
 {
-    auto pattern = MakeTestPattern(10, 1, 3);
+    auto pattern = MakeGridPattern<TestPattern>(10, 1, 3);
     pattern->AddComponent(*new FixedComponent("short", true, {1, 2}));
     CoutCapture quiet;
     EXPECT_THROW(pattern->CalcPowderPattern(), KestrixException);
@@ -296,11 +288,11 @@ TEST(PowderPatternTest, ComponentsWithTooFewValuesAreReported)
 
 TEST(PowderPatternTest, ObservedDataSigmaAndWeights)
 {
-    auto pattern = MakeTestPattern(10, 1, 3);
+    auto pattern = MakeGridPattern<TestPattern>(10, 1, 3);
     CoutCapture out;
     UserMessageCapture messages;
     try {
-        pattern->SetPowderPatternObs(Vec({1, 2}));
+        pattern->SetPowderPatternObs(Floats({1, 2}));
         ADD_FAILURE() << "no error";
     } catch (const KestrixException& e) {
         EXPECT_EQ(e.GetMessage(), "PowderPattern::SetPowderPatternObs(vect): The supplied vector of observed intensities "
@@ -309,10 +301,10 @@ TEST(PowderPatternTest, ObservedDataSigmaAndWeights)
     EXPECT_EQ(out.Text().rfind("2 3 0x", 0), 0u) << out.Text();
     EXPECT_EQ(pattern->GetObservedPattern().size(), 0);
     EXPECT_EQ(pattern->GetPointCount(), 3u);
-    EXPECT_THROW(pattern->SetPowderPatternObs(Vec({1, NAN, 2})), KestrixException);
+    EXPECT_THROW(pattern->SetPowderPatternObs(Floats({1, NAN, 2})), KestrixException);
     EXPECT_EQ(pattern->GetObservedPattern().size(), 0);
 
-    pattern->SetPowderPatternObs(Vec({0, 100, -400}));
+    pattern->SetPowderPatternObs(Floats({0, 100, -400}));
     EXPECT_EQ(pattern->GetObservedPattern()(2), -400.0f);
     const QuorVector<float>& sigma = pattern->GetSigma();
     const QuorVector<float>& weight = pattern->GetWeight();
@@ -325,7 +317,7 @@ TEST(PowderPatternTest, ObservedDataSigmaAndWeights)
     EXPECT_EQ(messages.Messages().back(), "Changed powder pattern: 3 points, 2theta= 10.000 ->  12.000, step= 1.000");
 
     // Nothing observed: no point counts more than another.
-    pattern->SetPowderPatternObs(Vec({0, 0, 0}));
+    pattern->SetPowderPatternObs(Floats({0, 0, 0}));
     for (long i = 0; i < 3; ++i) EXPECT_EQ(pattern->GetWeight()(i), 1.0f);
 }
 
@@ -349,28 +341,28 @@ TEST(PowderPatternTest, ExcludedRegionsAreSortedAndCoverWholeGridSteps)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto pattern = MakeTestPattern(10, 1, 10);
-        for (const auto& r : c.regions) pattern->AddExcludedRegion(r.first * kDegree, r.second * kDegree);
+        auto pattern = MakeGridPattern<TestPattern>(10, 1, 10);
+        for (const auto& r : c.regions) pattern->AddExcludedRegion(r.first * kDeg, r.second * kDeg);
         pattern->AddComponent(*new FixedComponent("p", true, std::vector<float>(10, 1.0f)));
         pattern->CalcPowderPattern();
         EXPECT_EQ(pattern->IncludedRanges(), c.included);
     }
 
-    auto pattern = MakeTestPattern(10, 1, 10);
-    pattern->AddExcludedRegion(15 * kDegree, 16 * kDegree);
-    pattern->AddExcludedRegion(11 * kDegree, 12 * kDegree);
+    auto pattern = MakeGridPattern<TestPattern>(10, 1, 10);
+    pattern->AddExcludedRegion(15 * kDeg, 16 * kDeg);
+    pattern->AddExcludedRegion(11 * kDeg, 12 * kDeg);
     ASSERT_EQ(pattern->GetExcludedRegionCount(), 2);
-    EXPECT_FLOAT_EQ(pattern->GetExcludedRegionMin()(0), 11 * kDegree);
-    EXPECT_FLOAT_EQ(pattern->GetExcludedRegionMax()(0), 12 * kDegree);
-    EXPECT_FLOAT_EQ(pattern->GetExcludedRegionMin()(1), 15 * kDegree);
+    EXPECT_FLOAT_EQ(pattern->GetExcludedRegionMin()(0), 11 * kDeg);
+    EXPECT_FLOAT_EQ(pattern->GetExcludedRegionMax()(0), 12 * kDeg);
+    EXPECT_FLOAT_EQ(pattern->GetExcludedRegionMin()(1), 15 * kDeg);
 }
 
 TEST(PowderPatternTest, ListingHasOneLinePerPointInTwelveCharacterFields)
 {
-    auto pattern = MakeTestPattern(10, 1, 3);
+    auto pattern = MakeGridPattern<TestPattern>(10, 1, 3);
     pattern->SetName("listed");
     pattern->AddComponent(*new FixedComponent("p", true, {1.5f, 2, 2.5f}));
-    pattern->SetPowderPatternObs(Vec({4, 9, 16}));
+    pattern->SetPowderPatternObs(Floats({4, 9, 16}));
     pattern->CalcPowderPattern();
     std::ostringstream os;
     pattern->PrintObsCalc(os);
@@ -384,7 +376,7 @@ TEST(PowderPatternTest, ListingHasOneLinePerPointInTwelveCharacterFields)
     EXPECT_EQ(text[4], "     12.0000      16.0000       4.0000       2.5000       0.0625 ");
 
     // Before any data or summation the missing values are written as 0.
-    auto bare = MakeTestPattern(10, 1, 2);
+    auto bare = MakeGridPattern<TestPattern>(10, 1, 2);
     std::ostringstream os2;
     bare->PrintObsCalc(os2);
     EXPECT_NE(os2.str().find("     11.0000       0.0000       0.0000       0.0000       0.0000 \n"), std::string::npos);
@@ -392,7 +384,7 @@ TEST(PowderPatternTest, ListingHasOneLinePerPointInTwelveCharacterFields)
 
 TEST(PowderPatternTest, ScaleFactorsFormOneGeneGroupAndCorrectionsAnother)
 {
-    auto pattern = MakeTestPattern(10, 1, 3);
+    auto pattern = MakeGridPattern<TestPattern>(10, 1, 3);
     pattern->AddComponent(*new FixedComponent("a", true, {1, 1, 1}));
     pattern->AddComponent(*new FixedComponent("b", true, {1, 1, 1}));
     RefinableObj list(true);
@@ -412,7 +404,7 @@ TEST(PowderPatternTest, ScaleFactorsFormOneGeneGroupAndCorrectionsAnother)
 
 TEST(PowderPatternTest, PrepareHandsTheLimitToEveryComponent)
 {
-    auto pattern = MakeTestPattern(10, 1, 3);
+    auto pattern = MakeGridPattern<TestPattern>(10, 1, 3);
     auto* a = new FixedComponent("a", true, {1, 1, 1});
     auto* b = new FixedComponent("b", false, {1, 1, 1});
     pattern->AddComponent(*a);
@@ -430,9 +422,9 @@ TEST(PowderPatternTest, PrepareHandsTheLimitToEveryComponent)
 
 TEST(PowderPatternTest, LeastSquaresFunctionAndWindow)
 {
-    auto pattern = MakeTestPattern(10, 1, 3);
+    auto pattern = MakeGridPattern<TestPattern>(10, 1, 3);
     pattern->AddComponent(*new FixedComponent("a", true, {1, 2, 3}));
-    pattern->SetPowderPatternObs(Vec({1, 4, 9}));
+    pattern->SetPowderPatternObs(Floats({1, 4, 9}));
     EXPECT_EQ(pattern->GetLSQFunctionCount(), 1);
     EXPECT_EQ(pattern->GetLSQCalc(0)(2), 3.0f);
     EXPECT_EQ(&pattern->GetLSQObs(0), &pattern->GetObservedPattern());

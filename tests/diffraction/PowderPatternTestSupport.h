@@ -12,19 +12,9 @@
 #include "diffraction/PowderPattern.h"
 #include "diffraction/PowderPatternComponent.h"
 #include "framework/QuorVector.h"
+#include "tests/diffraction/DiffractionTestSupport.h"
 
 namespace KestrixTest {
-
-using namespace Kestrix;
-
-constexpr float kDegree = 0.017453292519943295f;
-
-inline QuorVector<float> Vec(const std::vector<float>& values)
-{
-    QuorVector<float> v(static_cast<long>(values.size()));
-    for (std::size_t i = 0; i < values.size(); ++i) v(static_cast<long>(i)) = values[i];
-    return v;
-}
 
 // A component whose calculated pattern is whatever the test sets.
 class FixedComponent : public PowderPatternComponent {
@@ -37,7 +27,7 @@ public:
     }
     void SetValues(const std::vector<float>& values)
     {
-        mCalcPattern = Vec(values);
+        mCalcPattern = Floats(values);
         mClockCalc.Tick();
     }
     void SetPowderPattern(PowderPattern& pattern) override { mpParentPowderPattern = &pattern; }
@@ -60,12 +50,14 @@ public:
     float maxSinThetaOvLambda = -1.0f;
 };
 
-// A pattern of `count` points from min (degrees) in steps of step (degrees).
-inline std::unique_ptr<PowderPattern> MakeGridPattern(float minDeg, float stepDeg, unsigned int count)
+// A pattern (of class P) of `count` points from min (degrees) in steps of
+// step (degrees).
+template <class P = PowderPattern>
+std::unique_ptr<P> MakeGridPattern(float minDeg, float stepDeg, unsigned int count)
 {
-    auto pattern = std::make_unique<PowderPattern>();
+    auto pattern = std::make_unique<P>();
     pattern->SetName("pattern");
-    pattern->Set2ThetaGrid(minDeg * kDegree, stepDeg * kDegree, count);
+    pattern->Set2ThetaGrid(minDeg * kDeg, stepDeg * kDeg, count);
     return pattern;
 }
 

@@ -5,24 +5,15 @@
 #define KESTRIX_TESTS_DIFFRACTION_POWDERPHASETESTSUPPORT_H
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "diffraction/PowderPattern.h"
 #include "diffraction/PowderPatternDiffraction.h"
 #include "tests/diffraction/DiffractionTestSupport.h"
+#include "tests/support/ParNamed.h"
 
 namespace KestrixTest {
-
-constexpr float kDeg = 0.017453292519943295f;
-
-inline RefinablePar& ParByName(RefinableObj& obj, const std::string& name)
-{
-    for (long i = 0; i < obj.GetParCount(); ++i)
-        if (obj.GetPar(i).GetName() == name) return obj.GetPar(i);
-    throw std::runtime_error("no parameter " + name);
-}
 
 class TestPowderPhase : public PowderPatternDiffraction {
 public:

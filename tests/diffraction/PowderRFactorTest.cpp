@@ -92,7 +92,7 @@ TEST(PowderRFactorTest, ScaleOfAPhaseAboveABackground)
         pattern->AddComponent(*new FixedComponent("bkg", false, Ramp()));
         auto* phase = new FixedComponent("phase", true, PhaseA());
         pattern->AddComponent(*phase);
-        pattern->SetPowderPatternObs(Vec(Combine(1, Ramp(), 2, PhaseA())));
+        pattern->SetPowderPatternObs(Floats(Combine(1, Ramp(), 2, PhaseA())));
         EXPECT_NEAR(pattern->GetCostFunctionValue(id), 0.0f, 1e-4f);
         EXPECT_NEAR(pattern->GetScaleFactor(1), 2.0f, 1e-4f);
         EXPECT_EQ(pattern->GetScaleFactor(0), 1.0f);
@@ -112,8 +112,8 @@ TEST(PowderRFactorTest, FitWithoutBackgroundIsTheLeastSquaresRatio)
     std::vector<float> obs(kPoints);
     for (int i = 0; i < kPoints; ++i) obs[i] = 3.0f * c[i] + 10.0f * std::sin(0.7f * i);
     pattern->AddComponent(*new FixedComponent("phase", true, c));
-    pattern->SetPowderPatternObs(Vec(obs));
-    pattern->AddExcludedRegion(12 * kDegree, 14 * kDegree); // points 4 to 7
+    pattern->SetPowderPatternObs(Floats(obs));
+    pattern->AddExcludedRegion(12 * kDeg, 14 * kDeg); // points 4 to 7
 
     pattern->FitScaleFactorForR();
     double num = 0, den = 0, wnum = 0, wden = 0;
@@ -153,7 +153,7 @@ TEST(PowderRFactorTest, TwoPhasesAreFittedJointly)
         pattern->AddComponent(*new FixedComponent("a", true, a));
         pattern->AddComponent(*new FixedComponent("bkg", false, Ramp()));
         pattern->AddComponent(*new FixedComponent("b", true, b));
-        pattern->SetPowderPatternObs(Vec(Combine(3, a, 0.5f, b, 1, Ramp())));
+        pattern->SetPowderPatternObs(Floats(Combine(3, a, 0.5f, b, 1, Ramp())));
         EXPECT_NEAR(pattern->GetCostFunctionValue(0), 0.0f, 1e-4f);
         EXPECT_NEAR(pattern->GetScaleFactor(0), 3.0f, 1e-3f);
         EXPECT_NEAR(pattern->GetScaleFactor(2), 0.5f, 1e-3f);
@@ -169,11 +169,11 @@ TEST(PowderRFactorTest, ExcludedPointsTakeNoPartButFollowTheScale)
     std::vector<float> obs = Combine(2, c);
     for (int i = 14; i < 17; ++i) obs[i] += 500; // a misfit on the peak
     pattern->AddComponent(*new FixedComponent("phase", true, c));
-    pattern->SetPowderPatternObs(Vec(obs));
+    pattern->SetPowderPatternObs(Floats(obs));
     const float withMisfit = pattern->GetCostFunctionValue(0);
     EXPECT_GT(withMisfit, 0.1f);
 
-    pattern->AddExcludedRegion(16.9f * kDegree, 18.1f * kDegree); // points 13 to 16
+    pattern->AddExcludedRegion(16.9f * kDeg, 18.1f * kDeg); // points 13 to 16
     EXPECT_NEAR(pattern->GetCostFunctionValue(0), 0.0f, 1e-4f);
     EXPECT_NEAR(pattern->GetScaleFactor(0), 2.0f, 1e-4f);
     EXPECT_NEAR(pattern->GetCalculatedPattern()(15), 2 * c[15], 1e-2f);
@@ -188,7 +188,7 @@ TEST(PowderRFactorTest, OnlyTheActivePointsCount)
     std::vector<float> obs = Combine(2, c);
     for (int i = 21; i < kPoints; ++i) obs[i] = 1000.0f * (i % 3);
     pattern->AddComponent(*new FixedComponent("phase", true, c));
-    pattern->SetPowderPatternObs(Vec(obs));
+    pattern->SetPowderPatternObs(Floats(obs));
     EXPECT_NEAR(pattern->GetCostFunctionValue(0), 0.0f, 1e-4f);
     EXPECT_EQ(pattern->GetActivePointCount(), 21u);
     EXPECT_NEAR(pattern->GetScaleFactor(0), 2.0f, 1e-4f);
@@ -217,7 +217,7 @@ TEST(PowderRFactorTest, FitsWithoutASolutionKeepTheScalesAndCostsStayFinite)
         for (std::size_t i = 0; i < c.components.size(); ++i)
             pattern->AddComponent(
                 *new FixedComponent("c" + std::to_string(i), c.components[i].first, c.components[i].second));
-        pattern->SetPowderPatternObs(Vec(c.obs));
+        pattern->SetPowderPatternObs(Floats(c.obs));
         CoutCapture quiet;
         for (int id : {0, 1}) {
             const float r = pattern->GetCostFunctionValue(id);

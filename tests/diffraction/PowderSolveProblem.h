@@ -4,15 +4,11 @@
 #ifndef KESTRIX_TESTS_DIFFRACTION_POWDERSOLVEPROBLEM_H
 #define KESTRIX_TESTS_DIFFRACTION_POWDERSOLVEPROBLEM_H
 
-#include <algorithm>
-#include <cmath>
 #include <memory>
 #include <vector>
 
-#include "framework/QuorMatrix.h"
-#include "framework/Random.h"
-#include "structure/Scatterer.h"
 #include "tests/diffraction/PowderPhaseTestSupport.h"
+#include "tests/diffraction/SolveTestSupport.h"
 
 namespace KestrixTest {
 
@@ -38,53 +34,6 @@ inline std::unique_ptr<PowderSolveProblem> MakePowderSolveProblem()
     pattern.SetPowderPatternObs(obs);
     return p;
 }
-
-// Largest distance (A) between a found atom and its true place, each atom
-// taken at the nearest of its symmetric images plus lattice translations,
-// with the best of the origin shifts that P 21/c allows (0 or 1/2 along
-// each axis), common to all atoms.
-inline float WorstAtomDeviation(const PowderSolveProblem& p)
-{
-    const Crystal& crystal = *p.setup->crystal;
-    float best = 1e30f;
-    for (int shift = 0; shift < 8; ++shift) {
-        const float s[3] = {0.5f * (shift & 1), 0.5f * ((shift >> 1) & 1), 0.5f * ((shift >> 2) & 1)};
-        float worst = 0.0f;
-        for (int i = 0; i < static_cast<int>(p.truth.size()); ++i) {
-            const Scatterer& atom = crystal.GetScatterer(i);
-            const QuorMatrix<float> images =
-                crystal.GetSpaceGroup().GetSymmetricPositions(atom.GetX(), atom.GetY(), atom.GetZ());
-            const float t[3] = {p.truth[i].x, p.truth[i].y, p.truth[i].z};
-            float nearest = 1e30f;
-            for (long r = 0; r < images.rows(); ++r) {
-                float d[3];
-                for (int c = 0; c < 3; ++c) {
-                    d[c] = images(r, c) + s[c] - t[c];
-                    d[c] -= std::round(d[c]);
-                }
-                crystal.FractionalToOrthonormal(d[0], d[1], d[2]);
-                nearest = std::min(nearest, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
-            }
-            worst = std::max(worst, nearest);
-        }
-        best = std::min(best, worst);
-    }
-    return best;
-}
-
-// Fixes the generator's sequence for a scope: constructors and the first
-// randomisation that reseed from the clock leave it alone meanwhile.
-class HeldSeed {
-public:
-    explicit HeldSeed(unsigned long seed)
-    {
-        HoldRandomSeed(true);
-        SetRandomSeed(seed);
-    }
-    ~HeldSeed() { HoldRandomSeed(false); }
-    HeldSeed(const HeldSeed&) = delete;
-    HeldSeed& operator=(const HeldSeed&) = delete;
-};
 
 } // namespace KestrixTest
 

@@ -4,7 +4,6 @@
 
 #include <iostream>
 
-#include "optimisation/AnnealingSchedule.h"
 #include "optimisation/MonteCarloObj.h"
 #include "tests/diffraction/PowderSolveProblem.h"
 
@@ -44,12 +43,7 @@ SolveResult Solve(unsigned long seed, bool annealing, long budget, int costFunct
     CoutCapture quiet;
     HeldSeed held(seed);
     MonteCarloObj optimiser("powder solution");
-    optimiser.AddRefinedObject(crystal);
-    optimiser.AddRefinedObject(pattern);
-    optimiser.AddCostFunction(pattern, costFunction, 1.0f);
-    if (annealing) {
-        optimiser.SetupSimulatedAnnealing(ANNEALING_EXPONENTIAL, 0.1f, 0.001f, ANNEALING_SMART, 8.0f, 0.125f);
-    }
+    SetUpSolution(optimiser, crystal, pattern, costFunction, annealing);
     crystal.RandomizeConfiguration();
     SolveResult result;
     result.startRw = pattern.GetCostFunctionValue(1);
@@ -58,7 +52,7 @@ SolveResult Solve(unsigned long seed, bool annealing, long budget, int costFunct
     result.trials = optimiser.GetTrialCount();
     result.rw = pattern.GetCostFunctionValue(1);
     result.integratedR = pattern.GetCostFunctionValue(2);
-    result.deviation = WorstAtomDeviation(*problem);
+    result.deviation = WorstAtomDeviation(crystal, problem->truth);
     return result;
 }
 

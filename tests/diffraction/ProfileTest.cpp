@@ -113,8 +113,8 @@ TEST(Profile, HalfWidthFollowsTheHighestAngleAndHalvesDuringARun)
     // The half-width follows the width at theta max, (10 + 80) / 2 degrees.
     const float step = s.pattern->Get2ThetaStep();
     const float thetaMax = 45 * kDeg;
-    ParByName(*s.phase, "W").SetDisplayValue(1);
-    ParByName(*s.phase, "U").SetDisplayValue(1);
+    ParNamed(*s.phase, "W").SetDisplayValue(1);
+    ParNamed(*s.phase, "U").SetDisplayValue(1);
     const float fwhm = s.phase->GetFwhm(thetaMax);
     EXPECT_NEAR(fwhm, std::sqrt(0.00030461742f * (thetaMax * thetaMax + 1)), 1e-7f);
     EXPECT_EQ(s.phase->HalfWidth(), static_cast<long>(5 * fwhm / step));
@@ -156,8 +156,8 @@ TEST(Profile, ProfileTypesAndAnUnclampedMixingPerReflection)
     s.SetReflections({{1, 0, 0}, {3, 2, 1}});
     const float step = s.pattern->Get2ThetaStep();
     const float min = s.pattern->Get2ThetaMin();
-    ParByName(*s.phase, "Eta0").SetValue(0.7f);
-    ParByName(*s.phase, "Eta1").SetValue(1.0f);
+    ParNamed(*s.phase, "Eta0").SetValue(0.7f);
+    ParNamed(*s.phase, "Eta1").SetValue(1.0f);
 
     for (int type : {PROFILE_GAUSSIAN, PROFILE_LORENTZIAN, PROFILE_PSEUDO_VOIGT}) {
         s.phase->GetProfileTypeOption().SetChoice(type);
@@ -202,11 +202,11 @@ TEST(Profile, MatrixIsResampledOnlyWhenShapeOrPositionsCanHaveChanged)
 
     // Moves of atoms and temperature factors leave it alone.
     s.crystal->GetScatterer(0).GetPar(0L).SetValue(0.1f);
-    ParByName(*s.phase, "Global Biso").SetValue(0.5f);
+    ParNamed(*s.phase, "Global Biso").SetValue(0.5f);
     s.phase->GetCalculatedPattern();
     EXPECT_FALSE(resampled());
 
-    ParByName(*s.phase, "W").SetValue(2e-5f);
+    ParNamed(*s.phase, "W").SetValue(2e-5f);
     EXPECT_TRUE(resampled());
     s.phase->GetProfileTypeOption().SetChoice(PROFILE_GAUSSIAN);
     EXPECT_TRUE(resampled());
@@ -215,7 +215,7 @@ TEST(Profile, MatrixIsResampledOnlyWhenShapeOrPositionsCanHaveChanged)
     const QuorVector<long>* lastPoint = nullptr;
     s.phase->GetIntegrationLimits(first, lastPoint);
     const RefinableObjClock limits = s.phase->GetClockIntegrationLimits();
-    ParByName(*s.pattern, "2Theta0").SetValue(0.01f);
+    ParNamed(*s.pattern, "2Theta0").SetValue(0.01f);
     EXPECT_TRUE(resampled());
     s.phase->GetIntegrationLimits(first, lastPoint);
     EXPECT_TRUE(limits < s.phase->GetClockIntegrationLimits());

@@ -4,21 +4,18 @@
 #ifndef KESTRIX_TESTS_DIFFRACTION_SINGLECRYSTALSOLVEPROBLEM_H
 #define KESTRIX_TESTS_DIFFRACTION_SINGLECRYSTALSOLVEPROBLEM_H
 
-#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "diffraction/DiffractionDataSingleCrystal.h"
-#include "framework/QuorMatrix.h"
-#include "framework/Random.h"
-#include "structure/Scatterer.h"
 #include "tests/diffraction/SingleCrystalTestSupport.h"
+#include "tests/diffraction/SolveTestSupport.h"
 
-namespace SingleCrystalTest {
+namespace KestrixTest {
 
 struct SolveProblem {
-    std::vector<AtomLine> truth;
+    std::vector<AtomEntry> truth;
     std::unique_ptr<Crystal> crystal;
     std::unique_ptr<DiffractionDataSingleCrystal> data;
 };
@@ -34,7 +31,7 @@ inline std::unique_ptr<SolveProblem> MakeSolveProblem()
                 {"S1", "S", 0.71f, 0.37f, 0.09f, 1.0f},
                 {"O1", "O", 0.39f, 0.61f, 0.22f, 1.0f},
                 {"C1", "C", 0.88f, 0.84f, 0.41f, 1.0f}};
-    p->crystal = BuildCrystal(6.2f, 7.1f, 8.3f, 90, 104, 90, "P 21/c", p->truth);
+    p->crystal = MakeCrystal(6.2f, 7.1f, 8.3f, 90, 104, 90, "P 21/c", p->truth);
     p->data = std::make_unique<DiffractionDataSingleCrystal>(*p->crystal);
     p->data->SetName("P21/c data");
     p->data->GenHKLFullSpace(std::asin(0.45f), true);
@@ -53,53 +50,6 @@ inline std::unique_ptr<SolveProblem> MakeSolveProblem()
     return p;
 }
 
-// Largest distance (A) between a found atom and its true place, each atom
-// taken at the nearest of its symmetric images plus lattice translations,
-// with the best of the origin shifts that P 21/c allows (0 or 1/2 along
-// each axis), common to all atoms.
-inline float WorstAtomDeviation(const SolveProblem& p)
-{
-    const Crystal& crystal = *p.crystal;
-    float best = 1e30f;
-    for (int shift = 0; shift < 8; ++shift) {
-        const float s[3] = {0.5f * (shift & 1), 0.5f * ((shift >> 1) & 1), 0.5f * ((shift >> 2) & 1)};
-        float worst = 0.0f;
-        for (int i = 0; i < static_cast<int>(p.truth.size()); ++i) {
-            const Scatterer& atom = crystal.GetScatterer(i);
-            const QuorMatrix<float> images =
-                crystal.GetSpaceGroup().GetSymmetricPositions(atom.GetX(), atom.GetY(), atom.GetZ());
-            const float t[3] = {p.truth[i].x, p.truth[i].y, p.truth[i].z};
-            float nearest = 1e30f;
-            for (long r = 0; r < images.rows(); ++r) {
-                float d[3];
-                for (int c = 0; c < 3; ++c) {
-                    d[c] = images(r, c) + s[c] - t[c];
-                    d[c] -= std::round(d[c]);
-                }
-                crystal.FractionalToOrthonormal(d[0], d[1], d[2]);
-                nearest = std::min(nearest, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
-            }
-            worst = std::max(worst, nearest);
-        }
-        best = std::min(best, worst);
-    }
-    return best;
-}
-
-// Fixes the generator's sequence for a scope: constructors and the first
-// randomisation that reseed from the clock leave it alone meanwhile.
-class HeldRandomSeed {
-public:
-    explicit HeldRandomSeed(unsigned long seed)
-    {
-        HoldRandomSeed(true);
-        SetRandomSeed(seed);
-    }
-    ~HeldRandomSeed() { HoldRandomSeed(false); }
-    HeldRandomSeed(const HeldRandomSeed&) = delete;
-    HeldRandomSeed& operator=(const HeldRandomSeed&) = delete;
-};
-
-} // namespace SingleCrystalTest
+} // namespace KestrixTest
 
 #endif

@@ -11,11 +11,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "optimisation/AnnealingSchedule.h"
 #include "optimisation/MonteCarloObj.h"
 #include "tests/diffraction/SingleCrystalSolveProblem.h"
 
-using namespace SingleCrystalTest;
+using namespace KestrixTest;
 
 namespace {
 
@@ -42,16 +41,11 @@ std::ostream& operator<<(std::ostream& os, const SolveResult& s)
 // falls below 0.015 or the budget is spent.
 SolveResult Solve(unsigned long seed, bool annealing, long budget)
 {
-    OutputCapture quiet;
+    CoutCapture quiet;
     auto problem = MakeSolveProblem();
-    HeldRandomSeed held(seed);
+    HeldSeed held(seed);
     MonteCarloObj optimiser("single-crystal solution");
-    optimiser.AddRefinedObject(*problem->crystal);
-    optimiser.AddRefinedObject(*problem->data);
-    optimiser.AddCostFunction(*problem->data, 0, 1.0f);
-    if (annealing) {
-        optimiser.SetupSimulatedAnnealing(ANNEALING_EXPONENTIAL, 0.1f, 0.001f, ANNEALING_SMART, 8.0f, 0.125f);
-    }
+    SetUpSolution(optimiser, *problem->crystal, *problem->data, 0, annealing);
     problem->crystal->RandomizeConfiguration();
     SolveResult result;
     result.startR = problem->data->GetCostFunctionValue(0);
@@ -60,7 +54,7 @@ SolveResult Solve(unsigned long seed, bool annealing, long budget)
     result.trials = optimiser.GetTrialCount();
     // After the run the structure factors are exact again.
     result.r = problem->data->GetCostFunctionValue(0);
-    result.deviation = WorstAtomDeviation(*problem);
+    result.deviation = WorstAtomDeviation(*problem->crystal, problem->truth);
     return result;
 }
 

@@ -14,7 +14,7 @@
 #include "diffraction/DiffractionDataSingleCrystal.h"
 #include "tests/diffraction/SingleCrystalTestSupport.h"
 
-using namespace SingleCrystalTest;
+using namespace KestrixTest;
 
 namespace {
 
@@ -61,16 +61,16 @@ Hkl ReflectionAt(const ScatteringData& data, int i)
 // b^2 for (1 0 0) and 4 b^2 for (3 0 0).
 std::unique_ptr<Crystal> TwoIronCrystal()
 {
-    return BuildCrystal(10, 10, 10, 90, 90, 90, "P1",
-                       {{"Fe1", "Fe", 0, 0, 0, 0}, {"Fe2", "Fe", 1.0f / 3.0f, 0, 0, 0}});
+    return MakeCrystal(10, 10, 10, 90, 90, 90, "P1",
+                      {{"Fe1", "Fe", 0, 0, 0, 0}, {"Fe2", "Fe", 1.0f / 3.0f, 0, 0, 0}});
 }
 
 } // namespace
 
 TEST(SingleCrystal, NewDataSetHasItsDefaultsAndJoinsTheRegistries)
 {
-    auto crystal = BuildCrystal(10, 10, 10, 90, 90, 90, "P1", {});
-    OutputCapture out;
+    auto crystal = MakeCrystal(10, 10, 10, 90, 90, 90, "P1", {});
+    CoutCapture out;
     auto data = std::make_unique<DiffractionDataSingleCrystal>(*crystal);
     EXPECT_NE(out.Text().find("DiffractionDataSingleCrystal::InitRefParList():no parameters !\n"), std::string::npos);
     EXPECT_EQ(data->GetClassName(), "DiffractionDataSingleCrystal");
@@ -235,7 +235,7 @@ TEST(SingleCrystal, CostFunctionsAndLeastSquaresFunction)
          "DiffractionDataSingleCrystal::GetCostFunctionDescription(): Not Found !"},
     };
     for (const auto& [call, text] : bad) {
-        OutputCapture out;
+        CoutCapture out;
         EXPECT_THROW(call(), KestrixException) << text;
         EXPECT_EQ(out.Text().rfind(text + "\n", 0), 0u) << out.Text();
     }
@@ -259,7 +259,7 @@ TEST(SingleCrystal, FitsThatCannotBeMadeKeepTheScaleAndNoCostIsNaN)
 {
     // Icalc all 0 (no atoms): nothing to fit, R = 1.
     {
-        auto empty = BuildCrystal(10, 10, 10, 90, 90, 90, "P1", {});
+        auto empty = MakeCrystal(10, 10, 10, 90, 90, 90, "P1", {});
         DiffractionDataSingleCrystal data(*empty);
         SetObserved(data, {{1, 0, 0}, {2, 0, 0}}, {1, 4}, {1, 1});
         data.SetWeight(Floats({1, 1}));
@@ -333,8 +333,8 @@ TEST(SingleCrystal, TwinningGroupsReflectionsOfNearlyEqualSinThetaOverLambda)
 {
     // (1 0 0), (0 1 0), (0 0 1) at s0 = 0.05, s0 + 0.00008, s0 + 0.00015,
     // and (2 0 0) at 0.1.
-    auto crystal = BuildCrystal(10, 1.0f / (2 * 0.05008f), 1.0f / (2 * 0.05015f), 90, 90, 90, "P1",
-                               {{"Fe1", "Fe", 0, 0, 0, 0}});
+    auto crystal = MakeCrystal(10, 1.0f / (2 * 0.05008f), 1.0f / (2 * 0.05015f), 90, 90, 90, "P1",
+                              {{"Fe1", "Fe", 0, 0, 0, 0}});
     OpenSingleCrystal data(*crystal);
     data.SetRadiationType(0);
     // |F|^2 is the same for all four; the first two observations are only
@@ -427,12 +427,12 @@ TEST(SingleCrystal, ListingsHaveTheirHeadersAndColumns)
     std::string obs, obsCalc;
     const std::streamsize precision = std::cout.precision();
     {
-        OutputCapture out;
+        CoutCapture out;
         data.PrintObsData();
         obs = out.Text();
     }
     {
-        OutputCapture out;
+        CoutCapture out;
         std::cout << std::fixed;
         std::cout.precision(2);
         data.PrintObsCalcData();
@@ -481,7 +481,7 @@ TEST(SingleCrystal, ListingsHaveTheirHeadersAndColumns)
     ASSERT_EQ(tv.size(), 9u);
     EXPECT_NEAR(tv[4], 1, 1e-3);
 
-    auto empty = BuildCrystal(10, 10, 10, 90, 90, 90, "P1", {{"Fe1", "Fe", 0, 0, 0, 0}});
+    auto empty = MakeCrystal(10, 10, 10, 90, 90, 90, "P1", {{"Fe1", "Fe", 0, 0, 0, 0}});
     DiffractionDataSingleCrystal simulated(*empty);
     SetReflections(simulated, {{1, 0, 0}});
     simulated.WriteReflectionTable("simulated.txt");
@@ -504,7 +504,7 @@ TEST(SingleCrystal, ListingsHaveTheirHeadersAndColumns)
 
 TEST(SingleCrystal, SortKeepsObservedValuesWithTheirReflections)
 {
-    auto crystal = BuildCrystal(10, 10, 10, 90, 90, 90, "P1", {{"Fe1", "Fe", 0, 0, 0, 0}});
+    auto crystal = MakeCrystal(10, 10, 10, 90, 90, 90, "P1", {{"Fe1", "Fe", 0, 0, 0, 0}});
     DiffractionDataSingleCrystal data(*crystal);
     // Iobs = 1000 + 100 h + 10 k + l tells the reflection; (0 0 0) first.
     const std::vector<std::vector<long>> hkl = {{0, 0, 0}, {3, 0, 0}, {1, 0, 0}, {2, 2, 0}, {0, 2, 0}, {1, 1, 1}};
@@ -535,7 +535,7 @@ TEST(SingleCrystal, SortKeepsObservedValuesWithTheirReflections)
 
 TEST(SingleCrystal, GeneratedListOfADataSetWithoutObservationsGetsDefaults)
 {
-    auto crystal = BuildCrystal(6, 7, 8, 90, 100, 90, "P 21/c", {{"Fe1", "Fe", 0.1f, 0.2f, 0.3f, 1}});
+    auto crystal = MakeCrystal(6, 7, 8, 90, 100, 90, "P 21/c", {{"Fe1", "Fe", 0.1f, 0.2f, 0.3f, 1}});
     DiffractionDataSingleCrystal data(*crystal);
     // Unique reflections without absences: the list shrinks after its sort.
     for (const bool unique : {false, true}) {
@@ -559,7 +559,7 @@ TEST(SingleCrystal, GeneratedListOfADataSetWithoutObservationsGetsDefaults)
 
 TEST(SingleCrystalImport, IntensityFileWeightsAndSorting)
 {
-    auto crystal = BuildCrystal(10, 10, 10, 90, 90, 90, "P1", {{"Fe1", "Fe", 0, 0, 0, 0}});
+    auto crystal = MakeCrystal(10, 10, 10, 90, 90, 90, "P1", {{"Fe1", "Fe", 0, 0, 0, 0}});
     DiffractionDataSingleCrystal data(*crystal);
     struct Case {
         const char* text;
@@ -576,7 +576,7 @@ TEST(SingleCrystalImport, IntensityFileWeightsAndSorting)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         WriteFile("iobs.hkl", c.text);
-        MessageCapture messages;
+        UserMessageCapture messages;
         data.ImportHklIobs("iobs.hkl", static_cast<int>(c.sigmaWeight.size()));
         ASSERT_EQ(data.GetReflectionCount(), static_cast<int>(c.sigmaWeight.size()));
         EXPECT_TRUE(data.HasObservedData());
@@ -601,12 +601,12 @@ TEST(SingleCrystalImport, IntensityFileWeightsAndSorting)
 
 TEST(SingleCrystalImport, SigmaFileWeightsAndHeaderLines)
 {
-    auto crystal = BuildCrystal(10, 10, 10, 90, 90, 90, "P1", {{"Fe1", "Fe", 0, 0, 0, 0}});
+    auto crystal = MakeCrystal(10, 10, 10, 90, 90, 90, "P1", {{"Fe1", "Fe", 0, 0, 0, 0}});
     DiffractionDataSingleCrystal data(*crystal);
     // Floor m = 0.001 x the largest sigma = 0.002: 1/m^2 for the zero sigma.
     const std::string longHeader(400, '#');
     WriteFile("sigma.hkl", longHeader + "\nsecond header 1 2 3\n2 0 0 50 2\n1 0 0 100 0\n");
-    MessageCapture messages;
+    UserMessageCapture messages;
     data.ImportHklIobsSigma("sigma.hkl", 2, 2);
     ASSERT_EQ(data.GetReflectionCount(), 2);
     EXPECT_EQ(ReflectionAt(data, 0), Hkl(1, 0, 0));
@@ -627,10 +627,10 @@ TEST(SingleCrystalImport, SigmaFileWeightsAndHeaderLines)
 
 TEST(SingleCrystalImport, ZeroReflectionRecordIsDroppedAndTheOthersStayAligned)
 {
-    auto crystal = BuildCrystal(10, 10, 10, 90, 90, 90, "P1", {{"Fe1", "Fe", 0, 0, 0, 0}});
+    auto crystal = MakeCrystal(10, 10, 10, 90, 90, 90, "P1", {{"Fe1", "Fe", 0, 0, 0, 0}});
     DiffractionDataSingleCrystal data(*crystal);
     WriteFile("zero.hkl", "2 0 0 20 4\n0 0 0 999 9\n1 0 0 10 1\n");
-    MessageCapture messages;
+    UserMessageCapture messages;
     data.ImportHklIobsSigma("zero.hkl", 3);
     ASSERT_EQ(data.GetReflectionCount(), 2);
     EXPECT_EQ(ReflectionAt(data, 0), Hkl(1, 0, 0));
@@ -646,7 +646,7 @@ TEST(SingleCrystalImport, ZeroReflectionRecordIsDroppedAndTheOthersStayAligned)
 
 TEST(SingleCrystalImport, BadInputIsReportedAndLeavesTheDataAsTheyWere)
 {
-    auto crystal = BuildCrystal(10, 10, 10, 90, 90, 90, "P1", {{"Fe1", "Fe", 0, 0, 0, 0}});
+    auto crystal = MakeCrystal(10, 10, 10, 90, 90, 90, "P1", {{"Fe1", "Fe", 0, 0, 0, 0}});
     DiffractionDataSingleCrystal data(*crystal);
     WriteFile("good.hkl", "1 0 0 10 1\n2 0 0 20 2\n");
     data.ImportHklIobsSigma("good.hkl", 2);
@@ -704,9 +704,9 @@ TEST(SingleCrystalImport, BadInputIsReportedAndLeavesTheDataAsTheyWere)
 
 TEST(SingleCrystalImport, SetHklIobsSigmaStoresTheListUnsorted)
 {
-    auto crystal = BuildCrystal(10, 10, 10, 90, 90, 90, "P1", {{"Fe1", "Fe", 0, 0, 0, 0}});
+    auto crystal = MakeCrystal(10, 10, 10, 90, 90, 90, "P1", {{"Fe1", "Fe", 0, 0, 0, 0}});
     DiffractionDataSingleCrystal data(*crystal);
-    MessageCapture messages;
+    UserMessageCapture messages;
     SetObserved(data, {{2, 0, 0}, {1, 0, 0}}, {20, 10}, {2, 1});
     ASSERT_EQ(data.GetReflectionCount(), 2);
     EXPECT_EQ(ReflectionAt(data, 0), Hkl(2, 0, 0));
@@ -727,7 +727,7 @@ TEST(SingleCrystalImport, SetHklIobsSigmaStoresTheListUnsorted)
 
 TEST(SingleCrystalImport, EmptyListIsStoredWithoutTouchingAReflection)
 {
-    auto crystal = BuildCrystal(10, 10, 10, 90, 90, 90, "P1", {{"Fe1", "Fe", 0, 0, 0, 0}});
+    auto crystal = MakeCrystal(10, 10, 10, 90, 90, 90, "P1", {{"Fe1", "Fe", 0, 0, 0, 0}});
     DiffractionDataSingleCrystal data(*crystal);
     SetObserved(data, {{1, 0, 0}}, {10}, {1});
     // As the working-set reader does for a list without rows.

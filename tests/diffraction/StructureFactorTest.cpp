@@ -13,8 +13,6 @@ using namespace KestrixTest;
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292519943295f;
-
 // A neutron data object on a crystal, with the given reflections.
 struct NeutronSetup {
     NeutronSetup(std::unique_ptr<Crystal> c, const std::vector<std::vector<int>>& hkl) : crystal(std::move(c))
@@ -27,6 +25,30 @@ struct NeutronSetup {
     std::unique_ptr<Crystal> crystal;
     TestScatteringData data;
 };
+
+// Neutrons on crystal, with the given reflections.
+void SetNeutronData(TestScatteringData& data, Crystal& crystal, const std::vector<std::vector<int>>& hkl)
+{
+    data.GetRadiation().SetRadiationType(0);
+    data.SetCrystal(crystal);
+    SetReflections(data, hkl);
+}
+
+// The cell (10 A cube, P1) of a crystal whose component list the test writes.
+void InitListCell(ListCrystal& crystal)
+{
+    crystal.Init(10, 10, 10, 90 * kDeg, 90 * kDeg, 90 * kDeg, "P1", "list");
+}
+
+// That cell with two components, of powers first and second.
+void InitTwoComponents(ListCrystal& crystal, const ScatteringPower* first, const ScatteringPower* second)
+{
+    InitListCell(crystal);
+    crystal.list.AddComponent();
+    crystal.list.AddComponent();
+    crystal.list(0) = ScatteringComponent{0.1f, 0.2f, 0.3f, 1.0f, first, 1.0f};
+    crystal.list(1) = ScatteringComponent{0.3f, 0.1f, 0.2f, 1.0f, second, 1.0f};
+}
 
 std::vector<std::vector<int>> SomeReflections()
 {
@@ -197,13 +219,11 @@ TEST(StructureFactor, TabulatedPhasesUseATrueModulo)
     ASSERT_NE(cosTable, nullptr);
     ScatteringPowerAtom deuterium("D", "D", 1.0f);
     ListCrystal crystal;
-    crystal.Init(10, 10, 10, 90 * kDegToRad, 90 * kDegToRad, 90 * kDegToRad, "P1", "list");
+    InitListCell(crystal);
     crystal.list.AddComponent();
     crystal.list(0) = ScatteringComponent{-0.5f, 0, 0, 1.0f, &deuterium, 1.0f};
     TestScatteringData data;
-    data.GetRadiation().SetRadiationType(0);
-    data.SetCrystal(crystal);
-    SetReflections(data, {{1, 0, 0}, {997, 0, 0}});
+    SetNeutronData(data, crystal, {{1, 0, 0}, {997, 0, 0}});
     data.SetMaxSinThetaOvLambda(100.0f);
     data.StartOptimization(true, false);
 
@@ -364,13 +384,11 @@ TEST(StructureFactor, ComponentsAreComparedWithTheKeptCopy)
     ScatteringPowerAtom deuterium("D", "D", 1.0f);
     ScatteringPowerAtom nickel("Ni", "Ni", 1.0f);
     ListCrystal crystal;
-    crystal.Init(10, 10, 10, 90 * kDegToRad, 90 * kDegToRad, 90 * kDegToRad, "P1", "list");
+    InitListCell(crystal);
     crystal.list.AddComponent();
     crystal.list(0) = ScatteringComponent{0.1f, 0.2f, 0.3f, 1.0f, &deuterium, 1.0f};
     TestScatteringData data;
-    data.GetRadiation().SetRadiationType(0);
-    data.SetCrystal(crystal);
-    SetReflections(data, {{1, 0, 0}, {1, 1, 2}});
+    SetNeutronData(data, crystal, {{1, 0, 0}, {1, 1, 2}});
     const float one = data.GetStructureFactorReal()(1);
 
     // Only the dynamical occupancy correction changes.
@@ -386,9 +404,7 @@ TEST(StructureFactor, ComponentsAreComparedWithTheKeptCopy)
     // Another power in the place of the first: its own factors are used.
     crystal.list(0).mpScattPow = &nickel;
     TestScatteringData fresh;
-    fresh.GetRadiation().SetRadiationType(0);
-    fresh.SetCrystal(crystal);
-    SetReflections(fresh, {{1, 0, 0}, {1, 1, 2}});
+    SetNeutronData(fresh, crystal, {{1, 0, 0}, {1, 1, 2}});
     EXPECT_NEAR(data.GetStructureFactorReal()(1), fresh.GetStructureFactorReal()(1), 1e-5f);
     EXPECT_GT(std::fabs(data.GetStructureFactorReal()(1) - 0.5f * one), 0.1f);
 }
@@ -401,22 +417,14 @@ TEST(StructureFactor, PowersWithEqualIndexMapsAreStillTold)
     ASSERT_EQ(p1.GetPowerIndex(), p0.GetPowerIndex() + 1);
     ASSERT_EQ(p3.GetPowerIndex(), p0.GetPowerIndex() + 3);
     ListCrystal crystal;
-    crystal.Init(10, 10, 10, 90 * kDegToRad, 90 * kDegToRad, 90 * kDegToRad, "P1", "list");
-    crystal.list.AddComponent();
-    crystal.list.AddComponent();
-    crystal.list(0) = ScatteringComponent{0.1f, 0.2f, 0.3f, 1.0f, &p0, 1.0f};
-    crystal.list(1) = ScatteringComponent{0.3f, 0.1f, 0.2f, 1.0f, &p3, 1.0f};
+    InitTwoComponents(crystal, &p0, &p3);
     TestScatteringData data;
-    data.GetRadiation().SetRadiationType(0);
-    data.SetCrystal(crystal);
-    SetReflections(data, SomeReflections());
+    SetNeutronData(data, crystal, SomeReflections());
     data.GetStructureFactorReal();
 
     crystal.list(0).mpScattPow = &p1;
     TestScatteringData fresh;
-    fresh.GetRadiation().SetRadiationType(0);
-    fresh.SetCrystal(crystal);
-    SetReflections(fresh, SomeReflections());
+    SetNeutronData(fresh, crystal, SomeReflections());
     EXPECT_LT(MaxDifference(data, fresh), 1e-5f);
 }
 
@@ -426,15 +434,9 @@ TEST(StructureFactor, ANewPowerMapOfTheSameSizeIsAnnounced)
     ASSERT_LT(pa.GetPowerIndex(), pb.GetPowerIndex());
     ASSERT_LT(pb.GetPowerIndex(), pc.GetPowerIndex());
     ListCrystal crystal;
-    crystal.Init(10, 10, 10, 90 * kDegToRad, 90 * kDegToRad, 90 * kDegToRad, "P1", "list");
-    crystal.list.AddComponent();
-    crystal.list.AddComponent();
-    crystal.list(0) = ScatteringComponent{0.1f, 0.2f, 0.3f, 1.0f, &pa, 1.0f};
-    crystal.list(1) = ScatteringComponent{0.3f, 0.1f, 0.2f, 1.0f, &pb, 1.0f};
+    InitTwoComponents(crystal, &pa, &pb);
     TestScatteringData data;
-    data.GetRadiation().SetRadiationType(0);
-    data.SetCrystal(crystal);
-    SetReflections(data, SomeReflections());
+    SetNeutronData(data, crystal, SomeReflections());
     {
         CoutCapture quiet;
         data.GetStructureFactorReal();

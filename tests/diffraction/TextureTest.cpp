@@ -115,11 +115,11 @@ TEST(Texture, CorrectionFollowsPhasesParametersAndCellButNotAtomMoves)
     s.AddPhase(1, 0.5f, 1, 0, 0);
     EXPECT_NEAR(s.texture.GetCorr()(0), MarchDollase(0.5f, std::sqrt(0.5f)), 1e-5f);
 
-    ParByName(s.texture, "MarchCoeff_0").SetValue(2);
+    ParNamed(s.texture, "MarchCoeff_0").SetValue(2);
     EXPECT_NEAR(s.texture.GetCorr()(0), MarchDollase(2, std::sqrt(0.5f)), 1e-5f);
 
     // A longer a* axis turns (1 1 0) towards (1 0 0).
-    ParByName(*s.crystal, "a").SetValue(2.5f);
+    ParNamed(*s.crystal, "a").SetValue(2.5f);
     const float cosAlpha = 2 / std::sqrt(5.0f);
     EXPECT_NEAR(s.texture.GetCorr()(0), MarchDollase(2, cosAlpha), 1e-5f);
 
@@ -157,7 +157,7 @@ TEST(Texture, AddPhasePrintsTwiceAndMakesFiveFixedParameters)
                         {"K_1", 1, -10, 10, 0.01f, false},
                         {"L_1", 1, -10, 10, 0.01f, false}};
     for (const Row& row : rows) {
-        const RefinablePar& par = ParByName(s.texture, row.name);
+        const RefinablePar& par = ParNamed(s.texture, row.name);
         EXPECT_FLOAT_EQ(par.GetValue(), row.value) << row.name;
         EXPECT_FLOAT_EQ(par.GetMin(), row.min) << row.name;
         EXPECT_FLOAT_EQ(par.GetMax(), row.max) << row.name;
@@ -196,8 +196,8 @@ TEST(Texture, PhaseWithoutDirectionCountsAsRandomPowder)
     EXPECT_FLOAT_EQ(s.texture.GetCorr()(1), 1);
 
     // Its moves and its cost stay finite too.
-    ParByName(s.texture, "H_0").SetFixed(false);
-    ParByName(s.texture, "Fraction_0").SetFixed(false);
+    ParNamed(s.texture, "H_0").SetFixed(false);
+    ParNamed(s.texture, "Fraction_0").SetFixed(false);
     s.texture.StartOptimization(true, false);
     s.texture.MarkNewBestConfiguration();
     s.texture.ApplyRandomMove(1, gScattDataCorrIntRefParType);
@@ -210,9 +210,9 @@ TEST(Texture, RandomMovesStayWithinTheirStepsAndLeanTowardsTheBest)
 {
     TextureSetup s(Cell(5, 6, 7), {{1, 0, 0}});
     s.AddPhase(0.5f, 1, 1, 1, 0);
-    RefinablePar& fraction = ParByName(s.texture, "Fraction_0");
-    RefinablePar& march = ParByName(s.texture, "MarchCoeff_0");
-    RefinablePar& h = ParByName(s.texture, "H_0");
+    RefinablePar& fraction = ParNamed(s.texture, "Fraction_0");
+    RefinablePar& march = ParNamed(s.texture, "MarchCoeff_0");
+    RefinablePar& h = ParNamed(s.texture, "H_0");
     fraction.SetFixed(false);
     march.SetFixed(false);
     h.SetFixed(false);
@@ -220,8 +220,8 @@ TEST(Texture, RandomMovesStayWithinTheirStepsAndLeanTowardsTheBest)
     SetRandomSeed(7);
     s.texture.StartOptimization(true, false);
     // K and L follow H: the direction moves as one vector.
-    EXPECT_FALSE(ParByName(s.texture, "K_0").IsFixed());
-    EXPECT_FALSE(ParByName(s.texture, "L_0").IsFixed());
+    EXPECT_FALSE(ParNamed(s.texture, "K_0").IsFixed());
+    EXPECT_FALSE(ParNamed(s.texture, "L_0").IsFixed());
     float x = 1, y = 1, z = 0;
     s.crystal->MillerToOrthonormal(x, y, z);
     const float norm = std::sqrt(x * x + y * y + z * z);
@@ -266,12 +266,12 @@ TEST(Texture, CostMeasuresTheDistanceFromTheBestConfiguration)
     s.AddPhase(0.54f, 1, 1, 0, 0);
     s.texture.StartOptimization(true, false);
     s.texture.MarkNewBestConfiguration();
-    ParByName(s.texture, "Fraction_0").SetValue(0.5f);
+    ParNamed(s.texture, "Fraction_0").SetValue(0.5f);
     EXPECT_NEAR(s.texture.GetTextureCost(), 1, 1e-3f);
-    ParByName(s.texture, "MarchCoeff_0").SetValue(10);
+    ParNamed(s.texture, "MarchCoeff_0").SetValue(10);
     EXPECT_NEAR(s.texture.GetTextureCost(), 1 + 625, 0.1f);
     // Direction (1 0 0) -> (1 0.5 0) in a = 4 A: |delta| = 0.125 1/A, norm 0.25 1/A.
-    ParByName(s.texture, "K_0").SetValue(0.5f);
+    ParNamed(s.texture, "K_0").SetValue(0.5f);
     EXPECT_NEAR(s.texture.GetTextureCost(), 626 + 25 * 0.125f * 0.125f / 0.25f, 0.1f);
     s.texture.FinishOptimization();
 }

@@ -14,21 +14,12 @@
 namespace KestrixTest {
 namespace {
 
-constexpr float kHalfPi = 1.5707963f;
-
 class DiffractionXML : public WorkingSetTest {
 protected:
     void SetUp() override
     {
         WorkingSetTest::SetUp();
-        crystal = new Crystal;
-        crystal->Init(5.64f, 5.64f, 5.64f, kHalfPi, kHalfPi, kHalfPi, "F m -3 m", "NaCl");
-        auto* na = new ScatteringPowerAtom("Na", "Na");
-        auto* cl = new ScatteringPowerAtom("Cl", "Cl");
-        crystal->AddScatteringPower(na);
-        crystal->AddScatteringPower(cl);
-        crystal->AddScatterer(new Atom(0, 0, 0, "Na1", na));
-        crystal->AddScatterer(new Atom(0.5f, 0.5f, 0.5f, "Cl1", cl));
+        crystal = MakeNaClCrystal("NaCl");
     }
 
     // Three reflections, listed out of order of sin(theta)/lambda.
@@ -99,7 +90,7 @@ TEST_F(DiffractionXML, RadiationOfEveryKind)
 
 TEST_F(DiffractionXML, StoredRadiationValuesStillLoad)
 {
-    MessageCapture messages;
+    UserMessageCapture messages;
     Radiation r;
     // Only the choice is read: choosing neutrons keeps the rate given.
     ReadText(r, "<Radiation><LinearPolarRate>0.8</LinearPolarRate>"

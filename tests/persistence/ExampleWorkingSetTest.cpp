@@ -3,17 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "diffraction/DiffractionDataSingleCrystal.h"
-#include "framework/QuorMatrix.h"
-#include "framework/Random.h"
 #include "optimisation/MonteCarloObj.h"
 #include "persistence/WorkingSetXML.h"
 #include "structure/Crystal.h"
 #include "structure/Scatterer.h"
 #include "tests/persistence/PersistenceTestSupport.h"
+#include "tests/support/AtomDeviation.h"
+#include "tests/support/HeldSeed.h"
 
 namespace KestrixTest {
 namespace {
@@ -29,25 +28,6 @@ const float kTruth[5][3] = {{0.1879f, 0.25f, 0.1671f},
 
 using ExampleWorkingSet = WorkingSetTest;
 
-// Distance (A) from fractional point p to the nearest copy of atom, origin
-// shifted by s.
-float DistanceToCopies(const Crystal& crystal, const Scatterer& atom, const float p[3], const float s[3])
-{
-    const QuorMatrix<float> copies =
-        crystal.GetSpaceGroup().GetSymmetricPositions(atom.GetX(), atom.GetY(), atom.GetZ());
-    float nearest = 1e30f;
-    for (long r = 0; r < copies.rows(); ++r) {
-        float d[3];
-        for (int c = 0; c < 3; ++c) {
-            d[c] = copies(r, c) + s[c] - p[c];
-            d[c] -= std::round(d[c]);
-        }
-        crystal.FractionalToOrthonormal(d[0], d[1], d[2]);
-        nearest = std::min(nearest, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
-    }
-    return nearest;
-}
-
 // How far the found structure is from the true one (A): the largest
 // distance from a true site to the nearest copy of a found atom of its
 // element, and from a found atom to the nearest true site of its element,
@@ -57,9 +37,7 @@ float DistanceToCopies(const Crystal& crystal, const Scatterer& atom, const floa
 float StructureDeviation(const Crystal& crystal)
 {
     auto element = [&crystal](int i) { return crystal.GetScatterer(i).GetName().substr(0, 1); };
-    float best = 1e30f;
-    for (int shift = 0; shift < 8; ++shift) {
-        const float s[3] = {0.5f * (shift & 1), 0.5f * ((shift >> 1) & 1), 0.5f * ((shift >> 2) & 1)};
+    return BestOverHalfShifts([&](const float s[3]) {
         float worst = 0;
         for (int i = 0; i < 5; ++i) {
             float toFound = 1e30f, toTrue = 1e30f;
@@ -70,9 +48,8 @@ float StructureDeviation(const Crystal& crystal)
             }
             worst = std::max(worst, std::max(toFound, toTrue));
         }
-        best = std::min(best, worst);
-    }
-    return best;
+        return worst;
+    });
 }
 
 DiffractionDataSingleCrystal& Data() { return gDiffractionDataSingleCrystalRegistry.GetByIndex(0); }
@@ -108,14 +85,7 @@ TEST_F(ExampleWorkingSet, ABatchRunSolvesIt)
     // As a batch run does: load, run every optimiser on one trial budget
     // with a goal cost, save. The seed is held so the run is repeatable;
     // every seed tried solves it within about a million trials.
-    struct HeldSeed {
-        HeldSeed()
-        {
-            HoldRandomSeed(true);
-            SetRandomSeed(3);
-        }
-        ~HeldSeed() { HoldRandomSeed(false); }
-    } held;
+    HeldSeed held(3);
     LoadAllObjectsXML(kExample);
     TrialCounter trials{1500000};
     for (long i = 0; i < gOptimizationObjRegistry.GetCount(); ++i)

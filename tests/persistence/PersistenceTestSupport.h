@@ -1,5 +1,5 @@
-// Fixtures of the XML tests: element text in and out of objects, removal of
-// every object a test loaded, and capture of the user messages.
+// Fixtures of the XML tests: element text in and out of objects, a small
+// crystal, and removal of every object a test loaded.
 #ifndef KESTRIX_TESTS_PERSISTENCE_PERSISTENCETESTSUPPORT_H
 #define KESTRIX_TESTS_PERSISTENCE_PERSISTENCETESTSUPPORT_H
 
@@ -16,7 +16,10 @@
 #include "framework/KestrixException.h"
 #include "optimisation/OptimizationObj.h"
 #include "persistence/XMLQuorTag.h"
+#include "structure/Atom.h"
 #include "structure/Crystal.h"
+#include "structure/ScatteringPowerAtom.h"
+#include "tests/support/UserMessageCapture.h"
 
 namespace KestrixTest {
 
@@ -66,40 +69,27 @@ inline void ClearWorkingSet()
     while (gCrystalRegistry.GetCount() > 0) delete &gCrystalRegistry.GetByIndex(gCrystalRegistry.GetCount() - 1);
 }
 
+// Rock salt: Na at the origin and Cl at the cell centre of an F m -3 m cell
+// of 5.64 A, with a power of each element.
+inline Crystal* MakeNaClCrystal(const std::string& name)
+{
+    const float right = 90 * 0.017453292519943295f;
+    Crystal* c = new Crystal;
+    c->Init(5.64f, 5.64f, 5.64f, right, right, right, "F m -3 m", name);
+    auto* na = new ScatteringPowerAtom("Na", "Na");
+    auto* cl = new ScatteringPowerAtom("Cl", "Cl");
+    c->AddScatteringPower(na);
+    c->AddScatteringPower(cl);
+    c->AddScatterer(new Atom(0, 0, 0, "Na1", na));
+    c->AddScatterer(new Atom(0.5f, 0.5f, 0.5f, "Cl1", cl));
+    return c;
+}
+
 // Every test starts and ends with an empty working set.
 class WorkingSetTest : public testing::Test {
 protected:
     void SetUp() override { ClearWorkingSet(); }
     void TearDown() override { ClearWorkingSet(); }
-};
-
-// Collects the user messages while it lives.
-class MessageCapture {
-public:
-    MessageCapture() : mPrevious(gUserMessageHook)
-    {
-        Messages().clear();
-        gUserMessageHook = &Record;
-    }
-    ~MessageCapture() { gUserMessageHook = mPrevious; }
-    MessageCapture(const MessageCapture&) = delete;
-    MessageCapture& operator=(const MessageCapture&) = delete;
-    const std::vector<std::string>& Get() const { return Messages(); }
-    bool Contains(const std::string& part) const
-    {
-        for (const std::string& m : Messages())
-            if (m.find(part) != std::string::npos) return true;
-        return false;
-    }
-
-private:
-    static std::vector<std::string>& Messages()
-    {
-        static std::vector<std::string> messages;
-        return messages;
-    }
-    static void Record(const std::string& text) { Messages().push_back(text); }
-    UserMessageHook mPrevious;
 };
 
 // The message of the KestrixException that f throws ("" when none).

@@ -24,20 +24,7 @@ protected:
     void SetUp() override
     {
         WorkingSetTest::SetUp();
-        crystal = MakeCrystal("NaCl");
-    }
-
-    static Crystal* MakeCrystal(const std::string& name)
-    {
-        Crystal* c = new Crystal;
-        c->Init(5.64f, 5.64f, 5.64f, 90 * kDeg, 90 * kDeg, 90 * kDeg, "F m -3 m", name);
-        auto* na = new ScatteringPowerAtom("Na", "Na");
-        auto* cl = new ScatteringPowerAtom("Cl", "Cl");
-        c->AddScatteringPower(na);
-        c->AddScatteringPower(cl);
-        c->AddScatterer(new Atom(0, 0, 0, "Na1", na));
-        c->AddScatterer(new Atom(0.5f, 0.5f, 0.5f, "Cl1", cl));
-        return c;
+        crystal = MakeNaClCrystal("NaCl");
     }
 
     // A background through points (degrees, intensity).
@@ -152,7 +139,7 @@ TEST_F(PowderXML, CrystallinePhaseAndItsTexture)
 
 TEST_F(PowderXML, PhaseAttributesOfOlderFilesAndTheNewestCrystal)
 {
-    Crystal* twin = MakeCrystal("NaCl");
+    Crystal* twin = MakeNaClCrystal("NaCl");
     const std::string body = "><Par Name=\"W\">0.2</Par></PowderPatternCrystal>";
     PowderPatternDiffraction a, b;
     ReadText(a, "<PowderPatternCrystal Name=\"P\" Crystal=\"NaCl\" IgnoreImagScattFact=\"0\"" + body);

@@ -273,7 +273,7 @@ TEST(OptionElement, IsOneEmptyElementAndOnlyTheChoiceIsRead)
     EXPECT_EQ(option.GetChoice(), 0);
 
     // An index the option lacks is not applied; the user is told.
-    MessageCapture messages;
+    UserMessageCapture messages;
     std::istringstream bad("<Option Name=\"Algorithm\" Choice=\"7\"/>");
     XMLQuorTag badTag(bad);
     option.ReadXML(bad, badTag);

@@ -12,6 +12,7 @@
 #include "structure/Atom.h"
 #include "structure/Crystal.h"
 #include "structure/ScatteringPowerAtom.h"
+#include "tests/structure/NoDataPower.h"
 
 namespace Kestrix {
 namespace {
@@ -20,19 +21,9 @@ constexpr float kHalfPi = 1.5707964f;
 
 // A power of any dynamical-occupancy index (a fullerene's is its atom count
 // times Z), without scattering data.
-class IndexPower : public ScatteringPower {
+class IndexPower : public KestrixTest::NoDataPower {
 public:
-    IndexPower(const std::string& name, int index)
-    {
-        SetName(name);
-        mDynPopCorrIndex = index;
-    }
-    QuorVector<float> GetScatteringFactor(const ScatteringData&, int) const override { return {}; }
-    QuorVector<float> GetTemperatureFactor(const ScatteringData&, int) const override { return {}; }
-    QuorMatrix<float> GetResonantTermReal(const ScatteringData&, int) const override { return {}; }
-    QuorMatrix<float> GetResonantTermImag(const ScatteringData&, int) const override { return {}; }
-    float GetRadius() const override { return 1; }
-    void InitRefParList() override {}
+    IndexPower(const std::string& name, int index) : NoDataPower(name) { mDynPopCorrIndex = index; }
 };
 
 struct AtomSite {

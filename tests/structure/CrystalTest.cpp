@@ -15,6 +15,7 @@
 #include "structure/Atom.h"
 #include "structure/Scatterer.h"
 #include "structure/ScatteringPowerAtom.h"
+#include "tests/support/CoutCapture.h"
 
 namespace Kestrix {
 namespace {
@@ -22,17 +23,7 @@ namespace {
 constexpr float kHalfPi = 1.5707964f;
 constexpr float kDeg = 0.017453292f;
 
-// Captures what an operation writes to standard output.
-class CoutCapture {
-public:
-    CoutCapture() : mOld(std::cout.rdbuf(mBuffer.rdbuf())) {}
-    ~CoutCapture() { std::cout.rdbuf(mOld); }
-    std::string Text() const { return mBuffer.str(); }
-
-private:
-    std::ostringstream mBuffer;
-    std::streambuf* mOld;
-};
+using KestrixTest::CoutCapture;
 
 float Norm(float x, float y, float z)
 {

@@ -9,6 +9,7 @@
 #include "structure/Crystal.h"
 #include "structure/ScatteringPowerAtom.h"
 #include "structure/ZScatterer.h"
+#include "tests/structure/NoDataPower.h"
 #include "tests/structure/ZScattererTestSupport.h"
 
 namespace KestrixTest {
@@ -35,20 +36,14 @@ const ScatteringPower* PowerOfRow(const ZScatterer& z, int row)
 }
 
 // A scattering power of another class, to be told apart from atomic ones.
-class OtherPower : public ScatteringPower {
+class OtherPower : public NoDataPower {
 public:
-    explicit OtherPower(const std::string& name) { SetName(name); }
+    using NoDataPower::NoDataPower;
     const std::string& GetClassName() const override
     {
         static const std::string name = "OtherPower";
         return name;
     }
-    QuorVector<float> GetScatteringFactor(const ScatteringData&, int) const override { return {}; }
-    QuorVector<float> GetTemperatureFactor(const ScatteringData&, int) const override { return {}; }
-    QuorMatrix<float> GetResonantTermReal(const ScatteringData&, int) const override { return {}; }
-    QuorMatrix<float> GetResonantTermImag(const ScatteringData&, int) const override { return {}; }
-    float GetRadius() const override { return 1; }
-    void InitRefParList() override {}
 };
 
 TEST(FenskeHallTest, ImportsTheThreeAtomExample)

@@ -17,50 +17,16 @@
 #include "framework/RefinableObjClock.h"
 #include "framework/RefinablePar.h"
 #include "structure/ScatteringPowerAtom.h"
+#include "tests/structure/FixedReflections.h"
+#include "tests/support/ParNamed.h"
 
 namespace Kestrix {
 namespace {
 
+using KestrixTest::FixedReflections;
+using KestrixTest::ParNamed;
+
 constexpr double kPi = 3.14159265358979323846;
-
-// Reflections (h, 0, 0) with fixed sin(theta)/lambda, needing no crystal.
-class ShellReflections : public ScatteringData {
-public:
-    explicit ShellReflections(const std::vector<float>& sinThetaOverLambda)
-    {
-        const long n = static_cast<long>(sinThetaOverLambda.size());
-        QuorVector<float> h(n), k(n), l(n);
-        for (long i = 0; i < n; ++i) {
-            h(i) = static_cast<float>(i + 1);
-            k(i) = 0;
-            l(i) = 0;
-        }
-        SetHKL(h, k, l);
-        mFixed.resize(n);
-        for (long i = 0; i < n; ++i) mFixed(i) = sinThetaOverLambda[i];
-    }
-    ShellReflections(const ShellReflections& old)
-        : RefinableObj(), ScatteringData(old), radiation(old.radiation), mFixed(old.mFixed)
-    {
-    }
-    ScatteringData* Clone() const override { return new ShellReflections(*this); }
-    const Radiation& GetRadiation() const override { return radiation; }
-
-    Radiation radiation;
-
-protected:
-    void CalcSinThetaLambda() const override { mSinThetaLambda = mFixed; }
-
-private:
-    QuorVector<float> mFixed;
-};
-
-RefinablePar& ParNamed(RefinableObj& obj, const std::string& name)
-{
-    for (long i = 0; i < obj.GetParCount(); ++i)
-        if (obj.GetPar(i).GetName() == name) return obj.GetPar(i);
-    throw std::runtime_error("no parameter " + name);
-}
 
 // The factor table leaves its fixed format on std::cout, as every listing
 // does; later tests of this program must not inherit it.
@@ -126,7 +92,7 @@ TEST_F(FullereneTest, ShellFactor)
     const float r = c60.GetRadius();
     // s = 0 (sin x / x -> 1), 2 pi R s = pi/2 (ratio 2/pi), and two others.
     const std::vector<float> s = {0.0f, 1.0f / (4 * r), 0.1f, 0.37f};
-    ShellReflections data(s);
+    FixedReflections data(s);
     const QuorVector<float> atom = c60.GetAtomScatteringPower().GetScatteringFactor(data);
 
     testing::internal::CaptureStdout();
@@ -168,7 +134,7 @@ TEST_F(FullereneTest, ShellFactor)
 TEST_F(FullereneTest, TemperatureAndResonantTermsComeFromTheAtomicPower)
 {
     ScatteringPowerFullerene c60;
-    ShellReflections data({0.0f, 0.2f, 0.5f});
+    FixedReflections data({0.0f, 0.2f, 0.5f});
     data.radiation.SetWavelength(1.54056f);
     ScatteringPowerAtom& atom = c60.GetAtomScatteringPower();
     ParNamed(atom, "Biso").SetValue(2.5f);

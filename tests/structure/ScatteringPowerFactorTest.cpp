@@ -12,41 +12,12 @@
 #include "diffraction/ScatteringData.h"
 #include "framework/KestrixException.h"
 #include "tables/elements/ElementTables.h"
+#include "tests/structure/FixedReflections.h"
 
 namespace Kestrix {
 namespace {
 
-// Reflections with fixed sin(theta)/lambda, needing no crystal.
-class FixedReflections : public ScatteringData {
-public:
-    explicit FixedReflections(const std::vector<float>& sinThetaOverLambda)
-    {
-        const long n = static_cast<long>(sinThetaOverLambda.size());
-        QuorVector<float> h(n), k(n), l(n);
-        for (long i = 0; i < n; ++i) {
-            h(i) = static_cast<float>(i + 1);
-            k(i) = 0;
-            l(i) = 0;
-        }
-        SetHKL(h, k, l);
-        mFixed.resize(n);
-        for (long i = 0; i < n; ++i) mFixed(i) = sinThetaOverLambda[i];
-    }
-    FixedReflections(const FixedReflections& old)
-        : RefinableObj(), ScatteringData(old), radiation(old.radiation), mFixed(old.mFixed)
-    {
-    }
-    ScatteringData* Clone() const override { return new FixedReflections(*this); }
-    const Radiation& GetRadiation() const override { return radiation; }
-
-    Radiation radiation;
-
-protected:
-    void CalcSinThetaLambda() const override { mSinThetaLambda = mFixed; }
-
-private:
-    QuorVector<float> mFixed;
-};
+using KestrixTest::FixedReflections;
 
 const std::vector<float> kSinThetaOverLambda = {0.0f, 0.1f, 0.25f, 0.5f, 1.2f};
 

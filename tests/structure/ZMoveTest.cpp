@@ -13,6 +13,7 @@
 #include "structure/ScatteringPowerAtom.h"
 #include "structure/ZScatterer.h"
 #include "tests/structure/ZScattererTestSupport.h"
+#include "tests/support/HeldSeed.h"
 
 namespace KestrixTest {
 namespace {
@@ -32,18 +33,6 @@ Shared& S()
     }();
     return *shared;
 }
-
-// Building a minimiser reseeds the generator from the clock: the tests hold
-// the seed so that their draws are the same at every run.
-class HeldSeed {
-public:
-    explicit HeldSeed(unsigned long seed)
-    {
-        HoldRandomSeed(true);
-        SetRandomSeed(seed);
-    }
-    ~HeldSeed() { HoldRandomSeed(false); }
-};
 
 std::vector<Point> Positions(const ZScatterer& z)
 {

@@ -10,6 +10,7 @@
 #include "framework/RefinablePar.h"
 #include "structure/Crystal.h"
 #include "structure/ZScatterer.h"
+#include "tests/support/ParNamed.h"
 
 namespace KestrixTest {
 
@@ -55,14 +56,6 @@ inline double TorsionDeg(const ZScatterer& z, int a, int b, int c, int d)
     const Point b2 = Minus(RowPosition(z, c), RowPosition(z, b));
     const Point b3 = Minus(RowPosition(z, d), RowPosition(z, c));
     return std::atan2(Norm(b2) * Dot(b1, Cross(b2, b3)), Dot(Cross(b1, b2), Cross(b2, b3))) * 180 / 3.14159265358979;
-}
-
-// The parameter of the fragment with that name.
-inline RefinablePar& ParNamed(RefinableObj& obj, const std::string& name)
-{
-    for (long i = 0; i < obj.GetParCount(); ++i)
-        if (obj.GetPar(i).GetName() == name) return obj.GetPar(i);
-    throw std::runtime_error("no parameter " + name);
 }
 
 // A fragment whose minimiser and single torsion move the tests can reach.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace Kestrix {
 namespace {
@@ -190,24 +191,16 @@ TEST(HallParser, AddsToWhatTheRecordHolds)
     EXPECT_EQ(sgo.nRTMx, 2);
 }
 
-TEST(HallParser, NumbersAreRangeChecked)
+// Symbols that the parser refuses, with its result and error text.
+struct RefusedCase {
+    const char* symbol;
+    int result;
+    const char* error;
+};
+
+void ExpectRefused(const std::vector<RefusedCase>& cases)
 {
-    // 4294967310 wraps to 14 in 32 bits: it must not read as a shift of 14/12.
-    struct Case {
-        const char* symbol;
-        int result;
-        const char* error;
-    };
-    const Case cases[] = {
-        {" P 2 (0 0 4294967310)", -9, "Error: Malformed change-of-basis operator"},
-        {" P 2 (0 0 99999999999999999999)", -9, "Error: Malformed change-of-basis operator"},
-        {" P 2 (x,y,z+1e400)", -13, "Error: Malformed change-of-basis operator"},
-        {" P 2 (x,y,z+2e9)", -16, "Error: Malformed change-of-basis operator"},
-        {" P 2 (1e9x,y,z)", -11, "Error: Malformed change-of-basis operator"},
-        // a basis whose transformed rotations leave the int range
-        {" P 4 (x+100000y,y,z)", -20, "Error: Change-of-basis -> out of rotation-base-factor range"},
-    };
-    for (const Case& c : cases) {
+    for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.symbol);
         ClearSgError();
         SgOps sgo;
@@ -215,6 +208,20 @@ TEST(HallParser, NumbersAreRangeChecked)
         EXPECT_EQ(HallSymbol2SgOps(c.symbol, sgo), c.result);
         EXPECT_STREQ(GetSgError(), c.error);
     }
+}
+
+TEST(HallParser, NumbersAreRangeChecked)
+{
+    // 4294967310 wraps to 14 in 32 bits: it must not read as a shift of 14/12.
+    ExpectRefused({
+        {" P 2 (0 0 4294967310)", -9, "Error: Malformed change-of-basis operator"},
+        {" P 2 (0 0 99999999999999999999)", -9, "Error: Malformed change-of-basis operator"},
+        {" P 2 (x,y,z+1e400)", -13, "Error: Malformed change-of-basis operator"},
+        {" P 2 (x,y,z+2e9)", -16, "Error: Malformed change-of-basis operator"},
+        {" P 2 (1e9x,y,z)", -11, "Error: Malformed change-of-basis operator"},
+        // a basis whose transformed rotations leave the int range
+        {" P 4 (x+100000y,y,z)", -20, "Error: Change-of-basis -> out of rotation-base-factor range"},
+    });
     ClearSgError();
     // A large shift that fits is a whole number of cells plus its remainder.
     SgOps big, small;
@@ -228,23 +235,10 @@ TEST(HallParser, NumbersAreRangeChecked)
 
 TEST(HallParser, FailedChangeOfBasisReportsTheClosingParenthesis)
 {
-    struct Case {
-        const char* symbol;
-        int result;
-        const char* error;
-    };
-    const Case cases[] = {
+    ExpectRefused({
         {" P 4 (2x,y,z)", -13, "Error: Change-of-basis -> out of rotation-base-factor range"},
         {" P 2 (x+1/72,y,z)", -17, "Error: Change-of-basis -> out of translation-base-factor range"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.symbol);
-        ClearSgError();
-        SgOps sgo;
-        InitSgOps(sgo);
-        EXPECT_EQ(HallSymbol2SgOps(c.symbol, sgo), c.result);
-        EXPECT_STREQ(GetSgError(), c.error);
-    }
+    });
     // an inversion centre that leaves the twelfths grid
     ClearSgError();
     SgOps sgo;

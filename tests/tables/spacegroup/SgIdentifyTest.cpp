@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "tests/tables/spacegroup/SpaceGroupTestSupport.h"
+
 namespace Kestrix {
 namespace {
 
@@ -22,7 +24,7 @@ SgOps Parse(const char* hall)
     return sgo;
 }
 
-std::string Str(const char* p) { return p != nullptr ? p : "<null>"; }
+using KestrixTest::Str;
 
 TEST(SgIdentify, EverySettingIsIdentifiedBackToItsRow)
 {

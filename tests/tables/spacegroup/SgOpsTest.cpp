@@ -14,16 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/tables/spacegroup/SpaceGroupTestSupport.h"
+
 namespace Kestrix {
 namespace {
 
-RTMx Op(std::initializer_list<int> r, std::initializer_list<int> t = {0, 0, 0})
-{
-    RTMx m;
-    std::copy(r.begin(), r.end(), m.R);
-    std::copy(t.begin(), t.end(), m.T);
-    return m;
-}
+using KestrixTest::Op;
 
 const RTMx Identity = Op({1, 0, 0, 0, 1, 0, 0, 0, 1});
 const RTMx Four = Op({0, -1, 0, 1, 0, 0, 0, 0, 1});

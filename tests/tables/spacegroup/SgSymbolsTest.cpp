@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/tables/spacegroup/SpaceGroupTestSupport.h"
+
 namespace Kestrix {
 namespace {
 
@@ -22,10 +24,7 @@ std::string Squeezed(const char* hm)
     return s;
 }
 
-std::string Str(const char* p)
-{
-    return p != nullptr ? std::string(p) : std::string("<null>");
-}
+using KestrixTest::Str;
 
 TEST(SgTable, ShapeAndCounts)
 {

@@ -5,16 +5,12 @@
 
 #include <string>
 
+#include "tests/tables/spacegroup/SpaceGroupTestSupport.h"
+
 namespace Kestrix {
 namespace {
 
-RTMx Op(std::initializer_list<int> r, std::initializer_list<int> t = {0, 0, 0})
-{
-    RTMx m;
-    std::copy(r.begin(), r.end(), m.R);
-    std::copy(t.begin(), t.end(), m.T);
-    return m;
-}
+using KestrixTest::Op;
 
 TEST(SgOperatorText, RTMx2XYZ)
 {
