@@ -20,6 +20,7 @@
 #include "framework/RefinablePar.h"
 #include "framework/WindowHooks.h"
 #include "gui/DialogFunctions.h"
+#include "tests/support/CoutCapture.h"
 
 namespace KestrixTest {
 
@@ -86,20 +87,6 @@ void SendMenuCommand(wxWindow* window, int id);
 void RightClick(wxWindow* window);
 
 std::string TextOf(wxTextCtrl* text);
-
-// Captures standard output while it lives.
-class CoutCapture {
-public:
-    CoutCapture() : mOld(std::cout.rdbuf(mBuffer.rdbuf())) {}
-    ~CoutCapture() { std::cout.rdbuf(mOld); }
-    CoutCapture(const CoutCapture&) = delete;
-    CoutCapture& operator=(const CoutCapture&) = delete;
-    std::string Text() const { return mBuffer.str(); }
-
-private:
-    std::ostringstream mBuffer;
-    std::streambuf* mOld;
-};
 
 const RefParType* ProbeType();
 
