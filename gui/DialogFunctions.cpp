@@ -6,6 +6,9 @@
 #include <wx/textdlg.h>
 #include <wx/window.h>
 
+#include "gui/NumberText.h"
+#include "gui/StringConversion.h"
+
 namespace Kestrix {
 
 DialogFunctions DefaultDialogFunctions()
@@ -50,6 +53,25 @@ DialogFunctions SetDialogFunctions(const DialogFunctions& functions)
 void ShowWhooops(wxWindow* parent, const wxString& message)
 {
     GetDialogFunctions().messageBox(parent, message, "Whooops", wxOK | wxICON_EXCLAMATION);
+}
+
+bool AskDecimal(wxWindow* parent, const wxString& title, const wxString& prompt, const wxString& defaultText,
+                double& value, wxString* answerText)
+{
+    wxString answer;
+    if (!GetDialogFunctions().textEntry(parent, prompt, title, defaultText, answer)) return false;
+    value = ReadDecimal(FromWxString(answer));
+    if (answerText != nullptr) *answerText = answer;
+    return true;
+}
+
+bool AskNumber(wxWindow* parent, const std::string& message, const std::string& caption, const std::string& proposal,
+               float& value)
+{
+    double decimal = 0;
+    if (!AskDecimal(parent, ToWxString(caption), ToWxString(message), ToWxString(proposal), decimal)) return false;
+    value = static_cast<float>(decimal);
+    return true;
 }
 
 } // namespace Kestrix

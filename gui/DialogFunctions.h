@@ -2,6 +2,7 @@
 #define KESTRIX_GUI_DIALOGFUNCTIONS_H
 
 #include <functional>
+#include <string>
 
 #include <wx/arrstr.h>
 #include <wx/gdicmn.h>
@@ -42,6 +43,14 @@ DialogFunctions SetDialogFunctions(const DialogFunctions& functions);
 
 // A refusal of typed input: caption "Whooops", OK button, exclamation icon.
 void ShowWhooops(wxWindow* parent, const wxString& message);
+
+// A text-entry dialog read as a decimal number; false on cancel. answerText,
+// when given, receives the text as typed.
+bool AskDecimal(wxWindow* parent, const wxString& title, const wxString& prompt, const wxString& defaultText,
+                double& value, wxString* answerText = nullptr);
+// The same read as a float, the texts given in UTF-8.
+bool AskNumber(wxWindow* parent, const std::string& message, const std::string& caption, const std::string& proposal,
+               float& value);
 
 } // namespace Kestrix
 

@@ -41,17 +41,6 @@ namespace {
 // Default box of the drawing, in fractions of the cell.
 constexpr float kDefaultLimits[6] = {-0.1f, 1.1f, -0.1f, 1.1f, -0.1f, 1.1f};
 
-// A text dialog read as a number; false on Cancel.
-bool AskNumber(wxWindow* parent, const std::string& message, const std::string& caption, const std::string& proposal,
-               float& value)
-{
-    wxString answer;
-    if (!GetDialogFunctions().textEntry(parent, ToWxString(message), ToWxString(caption), ToWxString(proposal), answer))
-        return false;
-    value = static_cast<float>(ReadDecimal(FromWxString(answer)));
-    return true;
-}
-
 // The polyhedron type of each "Add ..." item of the scatterer menu.
 int PolyhedronType(int itemId)
 {

@@ -14,6 +14,7 @@
 #include "gui/DialogFunctions.h"
 #include "gui/FileChooser.h"
 #include "gui/NumberText.h"
+#include "gui/RadiationMenu.h"
 #include "gui/StringConversion.h"
 #include "gui/WXField.h"
 #include "gui/WXFieldParLinked.h"
@@ -23,20 +24,15 @@
 namespace Kestrix {
 
 namespace {
-constexpr double kDegreeToRadian = 3.14159265358979323846 / 180.0;
-
-// The tube of each "X-Ray Tube" item, with the second/first line ratio 0.5:
-// an anode name gives both K-alpha lines, a line name only the first.
-struct TubeItem {
-    int id;
-    const char* name;
-};
-constexpr TubeItem kTubeItems[] = {
-    {ID_SINGLECRYSTAL_MENU_TUBE_AG_KA12, "Ag"},  {ID_SINGLECRYSTAL_MENU_TUBE_MO_KA12, "Mo"},
-    {ID_SINGLECRYSTAL_MENU_TUBE_CU_KA12, "Cu"},  {ID_SINGLECRYSTAL_MENU_TUBE_FE_KA12, "Fe"},
-    {ID_SINGLECRYSTAL_MENU_TUBE_CR_KA12, "Cr"},  {ID_SINGLECRYSTAL_MENU_TUBE_AG_KA1, "AgA1"},
-    {ID_SINGLECRYSTAL_MENU_TUBE_MO_KA1, "MoA1"}, {ID_SINGLECRYSTAL_MENU_TUBE_CU_KA1, "CuA1"},
-    {ID_SINGLECRYSTAL_MENU_TUBE_FE_KA1, "FeA1"}, {ID_SINGLECRYSTAL_MENU_TUBE_CR_KA1, "CrA1"},
+const RadiationMenuIds kRadiationMenuIds = {
+    ID_SINGLECRYSTAL_MENU_RADIATION,
+    ID_SINGLECRYSTAL_MENU_RADIATION_NEUTRON,
+    ID_SINGLECRYSTAL_MENU_RADIATION_XRAY,
+    ID_SINGLECRYSTAL_MENU_RADIATION_WAVELENGTH,
+    {ID_SINGLECRYSTAL_MENU_TUBE_AG_KA12, ID_SINGLECRYSTAL_MENU_TUBE_AG_KA1, ID_SINGLECRYSTAL_MENU_TUBE_MO_KA12,
+     ID_SINGLECRYSTAL_MENU_TUBE_MO_KA1, ID_SINGLECRYSTAL_MENU_TUBE_CU_KA12, ID_SINGLECRYSTAL_MENU_TUBE_CU_KA1,
+     ID_SINGLECRYSTAL_MENU_TUBE_FE_KA12, ID_SINGLECRYSTAL_MENU_TUBE_FE_KA1, ID_SINGLECRYSTAL_MENU_TUBE_CR_KA12,
+     ID_SINGLECRYSTAL_MENU_TUBE_CR_KA1},
 };
 } // namespace
 
@@ -64,24 +60,7 @@ WXDiffractionSingleCrystal::WXDiffractionSingleCrystal(wxWindow* parentWindow, D
     menuBar->AddMenuItem(ID_SINGLECRYSTAL_MENU_FILE, ID_SINGLECRYSTAL_MENU_IMPORTHKLIOBSSIGMA,
                          "Import HKL Iobs Sigma");
     menuBar->AddMenuItem(ID_SINGLECRYSTAL_MENU_FILE, ID_SINGLECRYSTAL_MENU_IMPORTJANAM91, "Import Jana M91");
-    menuBar->AddMenu("Radiation", ID_SINGLECRYSTAL_MENU_RADIATION);
-    const std::pair<int, const char*> radiationItems[] = {
-        {ID_SINGLECRYSTAL_MENU_RADIATION_NEUTRON, "Neutron"},
-        {ID_SINGLECRYSTAL_MENU_RADIATION_XRAY, "X-Rays"},
-        {ID_SINGLECRYSTAL_MENU_RADIATION_WAVELENGTH, "Monochromatic Wavelength"},
-        {ID_SINGLECRYSTAL_MENU_TUBE_AG_KA12, "X-Ray Tube Ag Ka12"},
-        {ID_SINGLECRYSTAL_MENU_TUBE_AG_KA1, "X-Ray Tube Ag Ka1"},
-        {ID_SINGLECRYSTAL_MENU_TUBE_MO_KA12, "X-Ray Tube Mo Ka12"},
-        {ID_SINGLECRYSTAL_MENU_TUBE_MO_KA1, "X-Ray Tube Mo Ka1"},
-        {ID_SINGLECRYSTAL_MENU_TUBE_CU_KA12, "X-Ray Tube Cu Ka12"},
-        {ID_SINGLECRYSTAL_MENU_TUBE_CU_KA1, "X-Ray Tube Cu Ka1"},
-        {ID_SINGLECRYSTAL_MENU_TUBE_FE_KA12, "X-Ray Tube Fe Ka12"},
-        {ID_SINGLECRYSTAL_MENU_TUBE_FE_KA1, "X-Ray Tube Fe Ka1"},
-        {ID_SINGLECRYSTAL_MENU_TUBE_CR_KA12, "X-Ray Tube Cr Ka12"},
-        {ID_SINGLECRYSTAL_MENU_TUBE_CR_KA1, "X-Ray Tube Cr Ka1"},
-    };
-    for (const auto& item : radiationItems)
-        menuBar->AddMenuItem(ID_SINGLECRYSTAL_MENU_RADIATION, item.first, item.second);
+    AddRadiationMenu(*menuBar, kRadiationMenuIds);
 
     radiationRow = data->GetRadiation().WXCreate(this);
     column->Add(radiationRow, 0);
@@ -120,8 +99,8 @@ void WXDiffractionSingleCrystal::OnMenuSimulationMode(wxCommandEvent& /*event*/)
     ApplyPendingFieldInput();
     const DialogFunctions& dialogs = GetDialogFunctions();
     wxString answer;
-    if (!dialogs.textEntry(this, "Theta Max", "Enter maximum Theta (degrees)", "50", answer)) return;
-    const double thetaMax = ReadDecimal(FromWxString(answer));
+    double thetaMax = 0;
+    if (!AskDecimal(this, "Enter maximum Theta (degrees)", "Theta Max", "50", thetaMax, &answer)) return;
     // Beyond 90 degrees sin(theta) falls again, and 0 or text gives no list at all.
     if (!(thetaMax > 0.0 && thetaMax <= 90.0)) {
         ShowWhooops(this, "The maximum Theta must be above 0 and at most 90 degrees, not \"" + answer + "\"");
@@ -173,12 +152,11 @@ void WXDiffractionSingleCrystal::OnMenuSetRadiation(wxCommandEvent& event)
             data->SetRadiationType(0);
         } else if (id == ID_SINGLECRYSTAL_MENU_RADIATION_WAVELENGTH) {
             wxString answer;
-            if (!GetDialogFunctions().textEntry(this, "new Wavelength:", "Enter new Wavelength (Angstroems)", "1",
-                                                answer)) {
+            double lambda = 0;
+            if (!AskDecimal(this, "Enter new Wavelength (Angstroems)", "new Wavelength:", "1", lambda, &answer)) {
                 changed = false;
                 return;
             }
-            const double lambda = ReadDecimal(FromWxString(answer));
             // No calculation can use a wavelength that is not a positive number.
             if (!(lambda > 0.0 && std::isfinite(static_cast<float>(lambda)))) {
                 ShowWhooops(this, "The wavelength must be a positive number of Angstroems, not \"" + answer + "\"");
@@ -187,8 +165,7 @@ void WXDiffractionSingleCrystal::OnMenuSetRadiation(wxCommandEvent& event)
             }
             data->SetWavelength(static_cast<float>(lambda));
         } else {
-            for (const TubeItem& tube : kTubeItems)
-                if (tube.id == id) data->SetWavelengthByName(tube.name, 0.5f);
+            if (const char* tube = TubeOfItem(kRadiationMenuIds, id)) data->SetWavelengthByName(tube, 0.5f);
         }
     });
     if (changed) PullFromObject();

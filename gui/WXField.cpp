@@ -109,22 +109,24 @@ void WXField::OnLabelMouse(wxMouseEvent& event)
 
 // ---------------------------------------------------------------------------
 
-wxBEGIN_EVENT_TABLE(WXFieldName, WXField)
-    EVT_TEXT(ID_WXFIELD_TEXT, WXFieldName::OnText)
-    EVT_TEXT_ENTER(ID_WXFIELD_TEXT, WXFieldName::OnEnter)
+wxBEGIN_EVENT_TABLE(WXFieldText, WXField)
+    EVT_TEXT(ID_WXFIELD_TEXT, WXFieldText::OnText)
+    EVT_TEXT_ENTER(ID_WXFIELD_TEXT, WXFieldText::OnEnter)
 wxEND_EVENT_TABLE()
 
-WXFieldName::WXFieldName(wxWindow* parentWindow, const std::string& labelText, WXQuorObj* ownerPanel, int id,
+WXFieldText::WXFieldText(wxWindow* parentWindow, const std::string& labelText, int id, const std::string& initialText,
                          int textWidth, bool editable)
-    : WXField(parentWindow, labelText, id), owner(ownerPanel)
+    : WXField(parentWindow, labelText, id), currentText(initialText)
 {
-    text = new wxTextCtrl(this, ID_WXFIELD_TEXT, wxEmptyString, wxDefaultPosition, wxSize(textWidth, -1),
+    isWritingControl = true;
+    text = new wxTextCtrl(this, ID_WXFIELD_TEXT, ToWxString(initialText), wxDefaultPosition, wxSize(textWidth, -1),
                           editable ? wxTE_PROCESS_ENTER : wxTE_READONLY, AsciiCharFilter());
+    isWritingControl = false;
     rowSizer->Add(text, 0, wxALIGN_CENTER_VERTICAL);
     Layout();
 }
 
-void WXFieldName::SetValue(const std::string& value)
+void WXFieldText::SetValue(const std::string& value)
 {
     auto lock = LockCopies();
     if (value == currentText) return;
@@ -132,13 +134,13 @@ void WXFieldName::SetValue(const std::string& value)
     needsUpdate = true;
 }
 
-std::string WXFieldName::GetValue() const
+std::string WXFieldText::GetValue() const
 {
     auto lock = LockCopies();
     return currentText;
 }
 
-void WXFieldName::PushToControls()
+void WXFieldText::PushToControls()
 {
     std::string value;
     {
@@ -152,11 +154,19 @@ void WXFieldName::PushToControls()
     isWritingControl = false;
 }
 
-void WXFieldName::RestorePreviousValue()
+void WXFieldText::RestorePreviousValue()
 {
     auto lock = LockCopies();
     currentText = previousText;
     needsUpdate = true;
+}
+
+// ---------------------------------------------------------------------------
+
+WXFieldName::WXFieldName(wxWindow* parentWindow, const std::string& labelText, WXQuorObj* ownerPanel, int id,
+                         int textWidth, bool editable)
+    : WXFieldText(parentWindow, labelText, id, std::string(), textWidth, editable), owner(ownerPanel)
+{
 }
 
 void WXFieldName::ApplyUserInput()
@@ -171,34 +181,9 @@ void WXFieldName::ApplyUserInput()
 
 // ---------------------------------------------------------------------------
 
-wxBEGIN_EVENT_TABLE(WXFieldString, WXField)
-    EVT_TEXT(ID_WXFIELD_TEXT, WXFieldString::OnText)
-    EVT_TEXT_ENTER(ID_WXFIELD_TEXT, WXFieldString::OnEnter)
-wxEND_EVENT_TABLE()
-
 WXFieldString::WXFieldString(wxWindow* parentWindow, std::string* bound, int id, int textWidth, bool editable)
-    : WXField(parentWindow, "", id), boundText(bound), currentText(*bound)
+    : WXFieldText(parentWindow, "", id, *bound, textWidth, editable), boundText(bound)
 {
-    isWritingControl = true;
-    text = new wxTextCtrl(this, ID_WXFIELD_TEXT, ToWxString(*bound), wxDefaultPosition, wxSize(textWidth, -1),
-                          editable ? wxTE_PROCESS_ENTER : wxTE_READONLY, AsciiCharFilter());
-    isWritingControl = false;
-    rowSizer->Add(text, 0, wxALIGN_CENTER_VERTICAL);
-    Layout();
-}
-
-void WXFieldString::SetValue(const std::string& value)
-{
-    auto lock = LockCopies();
-    if (value == currentText) return;
-    currentText = value;
-    needsUpdate = true;
-}
-
-std::string WXFieldString::GetValue() const
-{
-    auto lock = LockCopies();
-    return currentText;
 }
 
 void WXFieldString::PullFromObject()
@@ -211,27 +196,6 @@ void WXFieldString::PullFromObject()
         needsUpdate = true;
     }
     if (wxIsMainThread()) PushToControls();
-}
-
-void WXFieldString::PushToControls()
-{
-    std::string value;
-    {
-        auto lock = LockCopies();
-        if (!needsUpdate) return;
-        value = currentText;
-        needsUpdate = false;
-    }
-    isWritingControl = true;
-    text->ChangeValue(ToWxString(value));
-    isWritingControl = false;
-}
-
-void WXFieldString::RestorePreviousValue()
-{
-    auto lock = LockCopies();
-    currentText = previousText;
-    needsUpdate = true;
 }
 
 void WXFieldString::ApplyUserInput()

@@ -92,27 +92,23 @@ extern WXField* gPendingInputField;
 // command on the main thread applies it.
 void ApplyPendingFieldInput();
 
-// A text row whose edits are reported to its owner panel (OnNameFieldEdited
-// with the field id), which decides what the text means.
-class WXFieldName : public WXField {
+// A text row holding its current and previous text; what the text is bound
+// to, and where typed text goes, is the derived row's.
+class WXFieldText : public WXField {
 public:
-    WXFieldName(wxWindow* parent, const std::string& label, WXQuorObj* owner, int fieldId, int textWidth,
-                bool editable);
-
     // Stores text as the current one (no push).
     void SetValue(const std::string& text);
     std::string GetValue() const;
 
-    // The owner sets the text with SetValue.
-    void PullFromObject() override {}
     void PushToControls() override;
     void RestorePreviousValue() override;
-    void ApplyUserInput() override;
 
     wxTextCtrl* GetTextControl() const { return text; }
 
-private:
-    WXQuorObj* owner;
+protected:
+    WXFieldText(wxWindow* parent, const std::string& label, int fieldId, const std::string& initialText, int textWidth,
+                bool editable);
+
     std::string currentText;
     std::string previousText;
     wxTextCtrl* text;
@@ -120,28 +116,31 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
+// A text row whose edits are reported to its owner panel (OnNameFieldEdited
+// with the field id), which decides what the text means.
+class WXFieldName : public WXFieldText {
+public:
+    WXFieldName(wxWindow* parent, const std::string& label, WXQuorObj* owner, int fieldId, int textWidth,
+                bool editable);
+
+    // The owner sets the text with SetValue.
+    void PullFromObject() override {}
+    void ApplyUserInput() override;
+
+private:
+    WXQuorObj* owner;
+};
+
 // A text row bound to a text variable of an object (not owned).
-class WXFieldString : public WXField {
+class WXFieldString : public WXFieldText {
 public:
     WXFieldString(wxWindow* parent, std::string* boundText, int fieldId, int textWidth, bool editable);
 
-    void SetValue(const std::string& text);
-    std::string GetValue() const;
-
     void PullFromObject() override;
-    void PushToControls() override;
-    void RestorePreviousValue() override;
     void ApplyUserInput() override;
-
-    wxTextCtrl* GetTextControl() const { return text; }
 
 private:
     std::string* boundText;
-    std::string currentText;
-    std::string previousText;
-    wxTextCtrl* text;
-
-    wxDECLARE_EVENT_TABLE();
 };
 
 // A numeric text row.

@@ -22,6 +22,7 @@
 #include "gui/FileChooser.h"
 #include "gui/NumberText.h"
 #include "gui/ParFieldHelpers.h"
+#include "gui/RadiationMenu.h"
 #include "gui/StringConversion.h"
 #include "gui/WXFieldParLinked.h"
 #include "gui/WXFieldRefPar.h"
@@ -32,30 +33,16 @@
 namespace Kestrix {
 
 namespace {
-constexpr double kDegreeToRadian = 3.14159265358979323846 / 180.0;
-
-// The tube of each "X-Ray Tube" item, with the second/first line ratio 0.5:
-// an anode name gives both K-alpha lines, a line name only the first.
-struct TubeItem {
-    int id;
-    const char* name;
+const RadiationMenuIds kRadiationMenuIds = {
+    ID_POWDERPATTERN_MENU_RADIATION,
+    ID_POWDERPATTERN_MENU_RADIATION_NEUTRON,
+    ID_POWDERPATTERN_MENU_RADIATION_XRAY,
+    ID_POWDERPATTERN_MENU_RADIATION_WAVELENGTH,
+    {ID_POWDERPATTERN_MENU_TUBE_AG_KA12, ID_POWDERPATTERN_MENU_TUBE_AG_KA1, ID_POWDERPATTERN_MENU_TUBE_MO_KA12,
+     ID_POWDERPATTERN_MENU_TUBE_MO_KA1, ID_POWDERPATTERN_MENU_TUBE_CU_KA12, ID_POWDERPATTERN_MENU_TUBE_CU_KA1,
+     ID_POWDERPATTERN_MENU_TUBE_FE_KA12, ID_POWDERPATTERN_MENU_TUBE_FE_KA1, ID_POWDERPATTERN_MENU_TUBE_CR_KA12,
+     ID_POWDERPATTERN_MENU_TUBE_CR_KA1},
 };
-constexpr TubeItem kTubeItems[] = {
-    {ID_POWDERPATTERN_MENU_TUBE_AG_KA12, "Ag"},  {ID_POWDERPATTERN_MENU_TUBE_MO_KA12, "Mo"},
-    {ID_POWDERPATTERN_MENU_TUBE_CU_KA12, "Cu"},  {ID_POWDERPATTERN_MENU_TUBE_FE_KA12, "Fe"},
-    {ID_POWDERPATTERN_MENU_TUBE_CR_KA12, "Cr"},  {ID_POWDERPATTERN_MENU_TUBE_AG_KA1, "AgA1"},
-    {ID_POWDERPATTERN_MENU_TUBE_MO_KA1, "MoA1"}, {ID_POWDERPATTERN_MENU_TUBE_CU_KA1, "CuA1"},
-    {ID_POWDERPATTERN_MENU_TUBE_FE_KA1, "FeA1"}, {ID_POWDERPATTERN_MENU_TUBE_CR_KA1, "CrA1"},
-};
-
-// A text-entry dialog read as a decimal number; false on cancel.
-bool AskDecimal(wxWindow* parent, const char* title, const char* prompt, const char* defaultText, double& value)
-{
-    wxString answer;
-    if (!GetDialogFunctions().textEntry(parent, prompt, title, defaultText, answer)) return false;
-    value = ReadDecimal(FromWxString(answer));
-    return true;
-}
 } // namespace
 
 // clang-format off
@@ -105,24 +92,7 @@ WXPowderPattern::WXPowderPattern(wxWindow* parentWindow, PowderPattern* shown)
                          "Add Interpolated Background");
     menuBar->AddMenuItem(ID_POWDERPATTERN_MENU_COMPONENTS, ID_POWDERPATTERN_MENU_COMP_ADDCRYSTALPHASE,
                          "Add Crystalline Phase");
-    menuBar->AddMenu("Radiation", ID_POWDERPATTERN_MENU_RADIATION);
-    const std::pair<int, const char*> radiationItems[] = {
-        {ID_POWDERPATTERN_MENU_RADIATION_NEUTRON, "Neutron"},
-        {ID_POWDERPATTERN_MENU_RADIATION_XRAY, "X-Rays"},
-        {ID_POWDERPATTERN_MENU_RADIATION_WAVELENGTH, "Monochromatic Wavelength"},
-        {ID_POWDERPATTERN_MENU_TUBE_AG_KA12, "X-Ray Tube Ag Ka12"},
-        {ID_POWDERPATTERN_MENU_TUBE_AG_KA1, "X-Ray Tube Ag Ka1"},
-        {ID_POWDERPATTERN_MENU_TUBE_MO_KA12, "X-Ray Tube Mo Ka12"},
-        {ID_POWDERPATTERN_MENU_TUBE_MO_KA1, "X-Ray Tube Mo Ka1"},
-        {ID_POWDERPATTERN_MENU_TUBE_CU_KA12, "X-Ray Tube Cu Ka12"},
-        {ID_POWDERPATTERN_MENU_TUBE_CU_KA1, "X-Ray Tube Cu Ka1"},
-        {ID_POWDERPATTERN_MENU_TUBE_FE_KA12, "X-Ray Tube Fe Ka12"},
-        {ID_POWDERPATTERN_MENU_TUBE_FE_KA1, "X-Ray Tube Fe Ka1"},
-        {ID_POWDERPATTERN_MENU_TUBE_CR_KA12, "X-Ray Tube Cr Ka12"},
-        {ID_POWDERPATTERN_MENU_TUBE_CR_KA1, "X-Ray Tube Cr Ka1"},
-    };
-    for (const auto& item : radiationItems)
-        menuBar->AddMenuItem(ID_POWDERPATTERN_MENU_RADIATION, item.first, item.second);
+    AddRadiationMenu(*menuBar, kRadiationMenuIds);
     menuBar->AddMenu("Pattern", ID_POWDERPATTERN_MENU_PATTERN);
     menuBar->AddMenuItem(ID_POWDERPATTERN_MENU_PATTERN, ID_POWDERPATTERN_MENU_GRAPH, "Show Graph");
     menuBar->AddMenuItem(ID_POWDERPATTERN_MENU_PATTERN, ID_POWDERPATTERN_MENU_FITSCALE_R, "Fit Scale for R");
@@ -357,8 +327,7 @@ void WXPowderPattern::OnMenuSetRadiation(wxCommandEvent& event)
             }
             pattern->SetWavelength(static_cast<float>(lambda));
         } else {
-            for (const TubeItem& tube : kTubeItems)
-                if (tube.id == id) pattern->SetWavelengthByName(tube.name, 0.5f);
+            if (const char* tube = TubeOfItem(kRadiationMenuIds, id)) pattern->SetWavelengthByName(tube, 0.5f);
         }
     });
     if (changed) GuardCommand(this, [&]() { PullFromObject(); });

@@ -18,6 +18,7 @@
 #include "gui/CommandGuard.h"
 #include "gui/DialogFunctions.h"
 #include "gui/NumberText.h"
+#include "gui/RadiationMenu.h"
 #include "gui/StringConversion.h"
 #include "gui/WXPowderPattern.h"
 
@@ -25,7 +26,6 @@ namespace Kestrix {
 
 namespace {
 constexpr float kRadianToDegree = 57.29578f;
-constexpr double kDegreeToRadian = 3.14159265358979323846 / 180.0;
 
 // A pixel coordinate from a real one, truncated; false for a value that is
 // not a number. Far-off values are held at a distance the toolkit can draw.

@@ -28,17 +28,6 @@ namespace Kestrix {
 
 namespace {
 constexpr float kDegreeToRadian = 0.017453292519943295f;
-
-// A text dialog read as a number; false on Cancel.
-bool AskNumber(wxWindow* parent, const std::string& message, const std::string& caption, const std::string& proposal,
-               float& value)
-{
-    wxString answer;
-    if (!GetDialogFunctions().textEntry(parent, ToWxString(message), ToWxString(caption), ToWxString(proposal), answer))
-        return false;
-    value = static_cast<float>(ReadDecimal(FromWxString(answer)));
-    return true;
-}
 } // namespace
 
 wxBEGIN_EVENT_TABLE(WXZScatterer, WXScatterer)

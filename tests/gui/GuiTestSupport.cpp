@@ -228,4 +228,21 @@ const std::string& ProbeObj::GetClassName() const
     return name;
 }
 
+void FailOnWxAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
+{
+    ADD_FAILURE() << "wx assertion in " << FromWxString(func) << " (" << FromWxString(file) << ":" << line
+                  << "): " << FromWxString(cond) << " " << FromWxString(msg);
+}
+
+FileChooser ScriptedFileChooser(std::deque<std::string>& answers, std::vector<std::string>& calls)
+{
+    return [&answers, &calls](wxWindow*, const wxString& message, const wxString& wildcard, long style) {
+        calls.push_back(FromWxString(message) + "|" + FromWxString(wildcard) + "|" + std::to_string(style));
+        if (answers.empty()) return wxString();
+        const std::string answer = answers.front();
+        answers.pop_front();
+        return ToWxString(answer);
+    };
+}
+
 } // namespace KestrixTest

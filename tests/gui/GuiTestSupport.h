@@ -20,6 +20,7 @@
 #include "framework/RefinablePar.h"
 #include "framework/WindowHooks.h"
 #include "gui/DialogFunctions.h"
+#include "gui/FileChooser.h"
 #include "tests/support/CoutCapture.h"
 
 namespace KestrixTest {
@@ -75,6 +76,14 @@ protected:
 private:
     WindowHooks mPreviousHooks;
 };
+
+// A toolkit assertion is a misuse of the toolkit: this handler fails the test
+// instead of opening a dialog that nobody closes.
+void FailOnWxAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg);
+
+// A file chooser that records each call in calls ("message|wildcard|style")
+// and gives the scripted answers in order (none left: cancel).
+FileChooser ScriptedFileChooser(std::deque<std::string>& answers, std::vector<std::string>& calls);
 
 // What a user does to a control, as the control would report it.
 void TypeText(wxTextCtrl* text, const std::string& value);

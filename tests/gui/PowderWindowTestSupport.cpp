@@ -16,32 +16,15 @@
 
 namespace KestrixTest {
 
-namespace {
-// A toolkit assertion is a misuse of the toolkit: fail the test instead of
-// opening a dialog that nobody closes.
-void FailOnPowderWindowAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                              const wxString& msg)
-{
-    ADD_FAILURE() << "wx assertion in " << FromWxString(func) << " (" << FromWxString(file) << ":" << line
-                  << "): " << FromWxString(cond) << " " << FromWxString(msg);
-}
-} // namespace
-
 void PowderWindowTest::SetUp()
 {
     GuiTest::SetUp();
     if (IsSkipped()) return;
-    mPreviousAssertHandler = wxSetAssertHandler(FailOnPowderWindowAssert);
+    mPreviousAssertHandler = wxSetAssertHandler(FailOnWxAssert);
     mPreviousTextureHooks = GetTextureWindowHooks();
     mPreviousRadiationHooks = InstallRadiationWindowHooks();
     mPreviousPowderHooks = InstallPowderWindowHooks();
-    mPreviousChooser = SetFileChooser([this](wxWindow*, const wxString& message, const wxString& wildcard, long style) {
-        fileDialogs.push_back(FromWxString(message) + "|" + FromWxString(wildcard) + "|" + std::to_string(style));
-        if (fileAnswers.empty()) return wxString();
-        const std::string answer = fileAnswers.front();
-        fileAnswers.pop_front();
-        return ToWxString(answer);
-    });
+    mPreviousChooser = SetFileChooser(ScriptedFileChooser(fileAnswers, fileDialogs));
 }
 
 void PowderWindowTest::TearDown()
