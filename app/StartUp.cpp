@@ -104,23 +104,6 @@ const std::string& UsageText()
     return text;
 }
 
-std::string DescribeCurrentException()
-{
-    try {
-        throw;
-    } catch (const KestrixException& e) {
-        return e.GetMessage();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (int code) {
-        return "internal failure (code " + std::to_string(code) + ")";
-    } catch (long code) {
-        return "internal failure (code " + std::to_string(code) + ")";
-    } catch (...) {
-        return "unknown failure";
-    }
-}
-
 StartUpResult RunStartUp(const std::vector<std::string>& args)
 {
     // Numbers in typed fields, labels and file names use "." whatever the

@@ -68,10 +68,6 @@ struct StartUpResult {
 // farewell line. Never throws: every failure is reported on standard error.
 StartUpResult RunStartUp(const std::vector<std::string>& args);
 
-// Text of a failure caught by a start-up or a command, whatever was thrown.
-// Call inside a catch block only.
-std::string DescribeCurrentException();
-
 } // namespace Kestrix
 
 #endif

@@ -43,10 +43,17 @@ SaveAllObjectsXMLHook SetSaveAllObjectsXMLHook(SaveAllObjectsXMLHook hook)
 
 SaveAllObjectsXMLHook GetSaveAllObjectsXMLHook() { return gSaveHook.load(); }
 
-KestrixException::KestrixException(const std::string& message) : mMessage(message)
+KestrixException::KestrixException(const std::string& message)
+    : KestrixException(message, Rescue::Save)
+{
+}
+
+KestrixException::KestrixException(const std::string& message, Rescue rescue)
+    : std::runtime_error(message), mMessage(message)
 {
     std::cout << "Pandel ++ exception thrown!!" << std::endl;
     std::cout << "  Message: " << message << std::endl;
+    if (rescue == Rescue::NoSave) return;
     if (gEmergencySaveRunning.exchange(true)) return;
     const std::string fileName = EmergencyFileName();
     std::cout << "Attempting to save Kestrix++ environment to file:" << fileName << std::endl;
@@ -56,6 +63,28 @@ KestrixException::KestrixException(const std::string& message) : mMessage(messag
         std::cout << "Sorry, failed to save Kestrix++ environment" << std::endl;
     }
     gEmergencySaveRunning.store(false);
+}
+
+KestrixRefusal::KestrixRefusal(const std::string& message)
+    : KestrixException(message, Rescue::NoSave)
+{
+}
+
+std::string DescribeCurrentException()
+{
+    try {
+        throw;
+    } catch (const KestrixException& e) {
+        return e.GetMessage();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (int code) {
+        return "internal failure (code " + std::to_string(code) + ")";
+    } catch (long code) {
+        return "internal failure (code " + std::to_string(code) + ")";
+    } catch (...) {
+        return "unknown failure";
+    }
 }
 
 } // namespace Kestrix

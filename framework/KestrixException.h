@@ -1,6 +1,7 @@
 #ifndef KESTRIX_FRAMEWORK_KESTRIXEXCEPTION_H
 #define KESTRIX_FRAMEWORK_KESTRIXEXCEPTION_H
 
+#include <stdexcept>
 #include <string>
 
 namespace Kestrix {
@@ -11,15 +12,41 @@ namespace Kestrix {
 // unwinds (unless such a save is already under way, on any thread). The
 // caller then throws it:
 //     throw KestrixException("Crystal::Init(): unknown space group " + symbol);
-class KestrixException {
+// what() is the message.
+class KestrixException : public std::runtime_error {
 public:
     explicit KestrixException(const std::string& message);
     // The message as built, for the handlers that report it to the user.
     const std::string& GetMessage() const { return mMessage; }
 
+protected:
+    enum class Rescue { Save, NoSave };
+    KestrixException(const std::string& message, Rescue rescue);
+
 private:
     std::string mMessage;
 };
+
+// A value or record refused before it could change anything (a field typed
+// out of range, a malformed import record, an unreadable option value): it
+// prints the same banner and message, but nothing is at risk, so no
+// emergency save is made.
+class KestrixRefusal : public KestrixException {
+public:
+    explicit KestrixRefusal(const std::string& message);
+};
+
+// A programming fault (a call the object's state cannot serve: a singular
+// matrix, an unknown parameter or cost-function id) rather than a failure of
+// the user's work; nothing is printed or saved when it is built.
+class KestrixLogicError : public std::logic_error {
+public:
+    explicit KestrixLogicError(const std::string& message) : std::logic_error(message) {}
+};
+
+// Text of the exception being handled, whatever was thrown. Call inside a
+// catch block only.
+std::string DescribeCurrentException();
 
 // The save that the emergency save calls. The XML persistence installs
 // SaveAllObjectsXML here at start-up; until something is installed the
