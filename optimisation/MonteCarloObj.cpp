@@ -477,16 +477,13 @@ void MonteCarloObj::AutosaveCheck(Chronometer& chrono, float& lastSaveSeconds, b
     if (!newBest) mParList.RestoreParamSet(mBestParSetId);
     std::string fileName;
     bool failed = true;
-    std::string failure = "unknown error";
+    std::string failure;
     try {
         fileName = AutosaveFileName(mName, now, GetOverallCost());
         GetSaveAllObjectsXMLHook()(fileName);
         failed = false;
-    } catch (const KestrixException& e) {
-        failure = e.GetMessage();
-    } catch (const std::exception& e) {
-        failure = e.what();
     } catch (...) {
+        failure = DescribeCurrentException();
     }
     if (failed) {
         gUserMessageHook("MonteCarloObj::Optimize(): could not save the best configuration" +
