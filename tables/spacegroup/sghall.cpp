@@ -236,6 +236,161 @@ int XYZ2RTMx(const char* text, int stop, RTMx& out, int rbase, int tbase)
     }
 }
 
+namespace {
+
+// The parts of one matrix symbol of a Hall symbol ("-3*", "2x", "61", "4bw").
+struct MatrixSymbol {
+    int negate = 0;
+    int order = 0;
+    int screw = 0;
+    int axis = 0;
+    int mark = 0;
+    int T[3] = {0, 0, 0};
+};
+
+// Steps of ParseHallTokens: each returns 0, or the (negative) result the
+// parser gives up with, and moves i past what it read.
+
+// The optional "-" and the centring letter, whose translations it expands.
+int ParseLatticeSymbol(const char* s, int& i, SgOps& w, int& n)
+{
+    i = SkipBlanks(s, i);
+    if (s[i] == '-') {
+        if (ExpandInversion(w, nullptr) < 0) return -(i + 1);
+        ++n;
+        ++i;
+    }
+    if (s[i] == '\0') return Fail("Error: Lattice type not specified", i);
+    const char l = char(std::toupper(static_cast<unsigned char>(s[i])));
+    const CentringType* ct = nullptr;
+    for (const CentringType& c : CentringTypes) {
+        if (c.symbol == l && l != 'Q') ct = &c;
+    }
+    if (ct == nullptr) return Fail("Error: Illegal symbol for centring type of cell", i);
+    for (int k = 0; k < ct->nTrV; ++k) {
+        if (ExpandLTr(w, ct->TrV[k]) < 0) return -(i + 1);
+    }
+    ++i;
+    return 0;
+}
+
+// One matrix symbol, up to the blank (or, when blanks are not strict, the
+// "(") after it.
+int ReadMatrixSymbol(const char* s, int& i, bool strict, MatrixSymbol& sym)
+{
+    if (s[i] == '-') {
+        sym.negate = 1;
+        ++i;
+        if (IsBlank(s[i]) || s[i] == '\0') return Fail("Error: Incomplete matrix symbol", i);
+    }
+    if (!IsOrder(s[i])) return Fail("Error: Expected a symbol for rotational order", i);
+    sym.order = s[i] - '0';
+    ++i;
+    if (s[i] >= '1' && s[i] <= '5') {
+        if (s[i] - '0' >= sym.order) return Fail("Error: Improper screw translation", i);
+        sym.screw = s[i] - '0';
+        ++i;
+    }
+    while (!IsBlank(s[i]) && s[i] != '\0') {
+        const char c = s[i];
+        const TranslationSymbol* ts = nullptr;
+        if (AxisLetter(c) != 0) {
+            if (sym.axis != 0) return Fail("Error: Multiple axis symbols", i);
+            if (sym.order == 1 || (sym.order == 3 && sym.mark == '*')) {
+                return Fail("Error: Inconsistent matrix symbol", i);
+            }
+            sym.axis = AxisLetter(c);
+        } else if (AxisMark(c) != 0) {
+            if (sym.mark != 0) return Fail("Error: Multiple axis symbols", i);
+            const int mk = AxisMark(c);
+            if (!(((mk == '\'' || mk == '"') && sym.order == 2) || (mk == '*' && sym.order == 3))) {
+                return Fail("Error: Inconsistent matrix symbol", i);
+            }
+            if (sym.screw != 0) return Fail("Error: Screw translation for non-principal direction", i);
+            sym.mark = mk;
+        } else if ((ts = FindTranslationSymbol(c)) != nullptr) {
+            for (int k = 0; k < 3; ++k) sym.T[k] = (sym.T[k] + ts->v[k]) % STBF;
+        } else if (c == '(') {
+            if (strict) return Fail("Error: Space expected before change-of-basis operator", i);
+            break;   // the symbol ends here
+        } else {
+            return Fail("Error: Malformed matrix symbol", i);
+        }
+        ++i;
+    }
+    return 0;
+}
+
+// The axis (and mark) a symbol leaves out, from its place among the matrix
+// symbols and the first of them.
+int ResolveImplicitAxis(MatrixSymbol& sym, int place, int firstOrder, int firstAxis, int i)
+{
+    if (sym.axis != 0) return 0;
+    if (place == 0) {
+        if (!(sym.order == 1 || (sym.order == 3 && sym.mark == '*'))) sym.axis = 'z';
+    } else if (place == 1) {
+        if (sym.order == 2) {
+            if (firstOrder == 2 || firstOrder == 4) {
+                if (sym.mark == 0) sym.axis = 'x';
+            } else if (firstOrder == 3 || firstOrder == 6) {
+                if (sym.mark == 0) sym.mark = '\'';
+                sym.axis = firstAxis;
+            }
+        } else if (sym.order == 3) {
+            if ((firstOrder == 2 || firstOrder == 4) && sym.mark == 0) sym.mark = '*';
+        }
+    } else if (place == 2) {
+        if (sym.order == 3 && sym.mark == 0) sym.mark = '*';
+    }
+    if (sym.axis == 0 && (sym.mark == '\'' || sym.mark == '"')) sym.axis = 'z';
+    if (sym.axis == 0 && sym.order != 1 && sym.mark != '*') return Fail("Error: Need explicit axis symbol", i);
+    return 0;
+}
+
+// Adds the operation of a complete symbol, with its screw part, to the group.
+int ExpandMatrixSymbol(const MatrixSymbol& sym, SgOps& w, int i)
+{
+    RTMx mx;
+    if (GetRMx(sym.negate, sym.order, sym.axis, sym.mark, mx.R) != 0) {
+        return Fail("Internal Error: GetRMx() failed", i);
+    }
+    int T[3] = {sym.T[0], sym.T[1], sym.T[2]};
+    if (sym.screw != 0) {
+        const int k = sym.axis == 'x' ? 0 : (sym.axis == 'y' ? 1 : 2);
+        T[k] += sym.screw * STBF / sym.order;
+    }
+    std::memcpy(mx.T, T, sizeof T);
+    if (ExpandSgOps(w, &mx) < 0) return -(i + 1);
+    return 0;
+}
+
+// The change-of-basis operator in parentheses (s[i] is the "("): an origin
+// shift or a full x,y,z operator; stores it and its inverse in cb.
+int ParseChangeOfBasis(const char* s, int& i, RTMx cb[2], int* posCB)
+{
+    const int start = i + 1;
+    int t[3];
+    int used = ReadOriginShift(s + start, ')', t, CTBF);
+    if (used >= 1) {
+        cb[0].T[0] = t[0];
+        cb[0].T[1] = t[1];
+        cb[0].T[2] = t[2];
+        i = start + used - 1;
+    } else {
+        used = XYZ2RTMx(s + start, ')', cb[0], CRBF, CTBF);
+        if (used < 0) return Fail("Error: Malformed change-of-basis operator", start + (-used - 1));
+        i = start + used - 1;
+    }
+    i = SkipBlanks(s, i);
+    if (s[i] != ')') return Fail("Error: Closing parenthesis expected after change-of-basis operator", i);
+    if (InverseRTMx(cb[0], cb[1], CRBF) == 0) return Fail("Error: Change-of-basis operator is not invertible", i);
+    ++i;
+    if (posCB != nullptr) *posCB = -i;
+    return 0;
+}
+
+}  // namespace
+
 int ParseHallTokens(const char* hallSymbol, SgOps& w, int options, RTMx cb[2], int* posCB)
 {
     const char* s = hallSymbol != nullptr ? hallSymbol : "";
@@ -248,23 +403,8 @@ int ParseHallTokens(const char* hallSymbol, SgOps& w, int options, RTMx cb[2], i
     bool latticeRead = false;
 
     if (!(options & HallNoLatticeSymbol)) {
-        i = SkipBlanks(s, i);
-        if (s[i] == '-') {
-            if (ExpandInversion(w, nullptr) < 0) return -(i + 1);
-            ++n;
-            ++i;
-        }
-        if (s[i] == '\0') return Fail("Error: Lattice type not specified", i);
-        const char l = char(std::toupper(static_cast<unsigned char>(s[i])));
-        const CentringType* ct = nullptr;
-        for (const CentringType& c : CentringTypes) {
-            if (c.symbol == l && l != 'Q') ct = &c;
-        }
-        if (ct == nullptr) return Fail("Error: Illegal symbol for centring type of cell", i);
-        for (int k = 0; k < ct->nTrV; ++k) {
-            if (ExpandLTr(w, ct->TrV[k]) < 0) return -(i + 1);
-        }
-        ++i;
+        const int status = ParseLatticeSymbol(s, i, w, n);
+        if (status < 0) return status;
         latticeRead = true;
     }
 
@@ -277,109 +417,27 @@ int ParseHallTokens(const char* hallSymbol, SgOps& w, int options, RTMx cb[2], i
         return Fail("Error: Space expected after lattice type symbol", i);
     }
 
-    int m = 0;
+    int place = 0;
     int firstOrder = 0;
     int firstAxis = 0;
     while (s[i] != '\0' && s[i] != '(') {
-        int negate = 0, order = 0, screw = 0, axis = 0, mark = 0;
-        int T[3] = {0, 0, 0};
-        if (s[i] == '-') {
-            negate = 1;
-            ++i;
-            if (IsBlank(s[i]) || s[i] == '\0') return Fail("Error: Incomplete matrix symbol", i);
+        MatrixSymbol sym;
+        int status = ReadMatrixSymbol(s, i, strict, sym);
+        if (status == 0) status = ResolveImplicitAxis(sym, place, firstOrder, firstAxis, i);
+        if (status == 0) status = ExpandMatrixSymbol(sym, w, i);
+        if (status < 0) return status;
+        if (place == 0) {
+            firstOrder = sym.order;
+            firstAxis = sym.axis;
         }
-        if (!IsOrder(s[i])) return Fail("Error: Expected a symbol for rotational order", i);
-        order = s[i] - '0';
-        ++i;
-        if (s[i] >= '1' && s[i] <= '5') {
-            if (s[i] - '0' >= order) return Fail("Error: Improper screw translation", i);
-            screw = s[i] - '0';
-            ++i;
-        }
-        while (!IsBlank(s[i]) && s[i] != '\0') {
-            const char c = s[i];
-            const TranslationSymbol* ts = nullptr;
-            if (AxisLetter(c) != 0) {
-                if (axis != 0) return Fail("Error: Multiple axis symbols", i);
-                if (order == 1 || (order == 3 && mark == '*')) return Fail("Error: Inconsistent matrix symbol", i);
-                axis = AxisLetter(c);
-            } else if (AxisMark(c) != 0) {
-                if (mark != 0) return Fail("Error: Multiple axis symbols", i);
-                const int mk = AxisMark(c);
-                if (!(((mk == '\'' || mk == '"') && order == 2) || (mk == '*' && order == 3))) {
-                    return Fail("Error: Inconsistent matrix symbol", i);
-                }
-                if (screw != 0) return Fail("Error: Screw translation for non-principal direction", i);
-                mark = mk;
-            } else if ((ts = FindTranslationSymbol(c)) != nullptr) {
-                for (int k = 0; k < 3; ++k) T[k] = (T[k] + ts->v[k]) % STBF;
-            } else if (c == '(') {
-                if (strict) return Fail("Error: Space expected before change-of-basis operator", i);
-                break;   // the symbol ends here
-            } else {
-                return Fail("Error: Malformed matrix symbol", i);
-            }
-            ++i;
-        }
-
-        if (axis == 0) {
-            if (m == 0) {
-                if (!(order == 1 || (order == 3 && mark == '*'))) axis = 'z';
-            } else if (m == 1) {
-                if (order == 2) {
-                    if (firstOrder == 2 || firstOrder == 4) {
-                        if (mark == 0) axis = 'x';
-                    } else if (firstOrder == 3 || firstOrder == 6) {
-                        if (mark == 0) mark = '\'';
-                        axis = firstAxis;
-                    }
-                } else if (order == 3) {
-                    if ((firstOrder == 2 || firstOrder == 4) && mark == 0) mark = '*';
-                }
-            } else if (m == 2) {
-                if (order == 3 && mark == 0) mark = '*';
-            }
-            if (axis == 0 && (mark == '\'' || mark == '"')) axis = 'z';
-            if (axis == 0 && order != 1 && mark != '*') return Fail("Error: Need explicit axis symbol", i);
-        }
-
-        RTMx mx;
-        if (GetRMx(negate, order, axis, mark, mx.R) != 0) return Fail("Internal Error: GetRMx() failed", i);
-        if (screw != 0) {
-            const int k = axis == 'x' ? 0 : (axis == 'y' ? 1 : 2);
-            T[k] += screw * STBF / order;
-        }
-        std::memcpy(mx.T, T, sizeof T);
-        if (ExpandSgOps(w, &mx) < 0) return -(i + 1);
-
-        if (m == 0) {
-            firstOrder = order;
-            firstAxis = axis;
-        }
-        ++m;
-        if (negate || order != 1) ++n;
+        ++place;
+        if (sym.negate || sym.order != 1) ++n;
         i = SkipBlanks(s, i);
     }
 
     if (s[i] == '(') {
-        const int start = i + 1;
-        int t[3];
-        int used = ReadOriginShift(s + start, ')', t, CTBF);
-        if (used >= 1) {
-            cb[0].T[0] = t[0];
-            cb[0].T[1] = t[1];
-            cb[0].T[2] = t[2];
-            i = start + used - 1;
-        } else {
-            used = XYZ2RTMx(s + start, ')', cb[0], CRBF, CTBF);
-            if (used < 0) return Fail("Error: Malformed change-of-basis operator", start + (-used - 1));
-            i = start + used - 1;
-        }
-        i = SkipBlanks(s, i);
-        if (s[i] != ')') return Fail("Error: Closing parenthesis expected after change-of-basis operator", i);
-        if (InverseRTMx(cb[0], cb[1], CRBF) == 0) return Fail("Error: Change-of-basis operator is not invertible", i);
-        ++i;
-        if (posCB != nullptr) *posCB = -i;
+        const int status = ParseChangeOfBasis(s, i, cb, posCB);
+        if (status < 0) return status;
     }
 
     i = SkipBlanks(s, i);
