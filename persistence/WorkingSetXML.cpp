@@ -9,6 +9,7 @@
 #include "diffraction/DiffractionDataSingleCrystal.h"
 #include "diffraction/PowderPattern.h"
 #include "framework/KestrixException.h"
+#include "framework/SafeFileWrite.h"
 #include "optimisation/MonteCarloObj.h"
 #include "optimisation/OptimizationObj.h"
 #include "persistence/XMLQuorTag.h"
@@ -53,12 +54,8 @@ std::string FailureText(std::exception_ptr failure)
 {
     try {
         std::rethrow_exception(failure);
-    } catch (const KestrixException& e) {
-        return e.GetMessage();
-    } catch (const std::exception& e) {
-        return e.what();
     } catch (...) {
-        return "unexpected failure";
+        return DescribeCurrentException();
     }
 }
 
@@ -83,12 +80,16 @@ void ReadWorkingSet(std::istream& is)
         if (is.fail()) throw KestrixException("no root element <Kestrix>");
     } while (tag.GetName() != "Kestrix");
 
+    bool rootEnded = false;
     while (true) {
         is >> tag;
         if (is.fail()) break;
         // The tags of the root, of unknown elements and stray end tags are
         // passed over: the objects nested in unknown elements are loaded.
-        if (tag.IsEndTag()) continue;
+        if (tag.IsEndTag()) {
+            if (tag.GetName() == "Kestrix") rootEnded = true;
+            continue;
+        }
         const std::string& name = tag.GetName();
         if (name == "Crystal") ReadNewObject(new Crystal, is, tag);
         else if (name == "DiffractionDataSingleCrystal") ReadNewObject(new DiffractionDataSingleCrystal, is, tag);
@@ -96,34 +97,30 @@ void ReadWorkingSet(std::istream& is)
         else if (name == "GlobalOptimObj") ReadNewObject(new MonteCarloObj(std::string()), is, tag);
     }
     if (is.bad()) throw KestrixException("the file could not be read to its end");
+    // A file cut between two objects reads as a smaller working set: without
+    // the root's end tag there is no telling what was lost.
+    if (!rootEnded) throw KestrixRefusal("the file ends before </Kestrix>");
 }
 
 } // namespace
 
 void SaveAllObjectsXML(const std::string& fileName)
 {
-    // Written aside and put in place when complete: a failed save never
-    // leaves a truncated file where the previous one stood.
-    const std::string partName = fileName + ".part";
-    std::ofstream os(partName.c_str(), std::ios::out | std::ios::trunc);
-    if (!os) throw KestrixException("SaveAllObjectsXML(): cannot open the file \"" + fileName + "\" for writing");
-    os.imbue(std::locale::classic());
+    // Written aside and put in place when complete and on disk: a failed save
+    // or a crash never leaves a truncated file where the previous one stood.
+    bool opened = false;
     std::exception_ptr failure;
     try {
-        WriteWorkingSet(os);
-        os.close();
-        if (os.fail()) throw KestrixException("the file could not be written completely");
-        if (std::rename(partName.c_str(), fileName.c_str()) != 0)
-            throw KestrixException("the file could not be put in place of the previous one");
+        WriteFileAside(fileName, [&opened](std::ostream& os) {
+            opened = true;
+            WriteWorkingSet(os);
+        });
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        if (os.is_open()) os.close();
-        std::remove(partName.c_str());
-        throw KestrixException("SaveAllObjectsXML(): the file \"" + fileName + "\" was not saved: " +
-                               FailureText(failure));
-    }
+    if (!failure) return;
+    if (!opened) throw KestrixException("SaveAllObjectsXML(): cannot open the file \"" + fileName + "\" for writing");
+    throw KestrixException("SaveAllObjectsXML(): the file \"" + fileName + "\" was not saved: " + FailureText(failure));
 }
 
 void LoadAllObjectsXML(const std::string& fileName)
@@ -138,9 +135,16 @@ void LoadAllObjectsXML(const std::string& fileName)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure)
-        throw KestrixException("LoadAllObjectsXML(): the file \"" + fileName + "\" could not be loaded: " +
-                               FailureText(failure));
+    if (!failure) return;
+    const std::string message =
+        "LoadAllObjectsXML(): the file \"" + fileName + "\" could not be loaded: " + FailureText(failure);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const KestrixRefusal&) {
+        throw KestrixRefusal(message);
+    } catch (...) {
+    }
+    throw KestrixException(message);
 }
 
 void InstallWorkingSetWriter() { SetSaveAllObjectsXMLHook(&SaveAllObjectsXML); }

@@ -9,7 +9,8 @@ namespace Kestrix {
 // the date of saving, then every crystal, single-crystal data object, powder
 // pattern and optimiser, in that order (objects are written before the
 // objects that refer to them by name). The file is written under a
-// temporary name and put in place only when complete, so a failure (file not
+// temporary name and put in place only when complete and flushed to disk
+// (WriteFileAside), so a crash or a failure (file not
 // writable, an object that cannot be written) leaves an earlier file of that
 // name as it was; it is refused with KestrixException naming the file.
 void SaveAllObjectsXML(const std::string& fileName);

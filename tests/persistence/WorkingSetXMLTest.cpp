@@ -6,7 +6,14 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "diffraction/DiffractionDataSingleCrystal.h"
+#include "diffraction/PowderPattern.h"
+#include "diffraction/PowderPatternBackground.h"
+#include "diffraction/PowderPatternDiffraction.h"
 #include "framework/KestrixException.h"
+#include "framework/SafeFileWrite.h"
 #include "optimisation/MonteCarloObj.h"
 #include "persistence/WorkingSetXML.h"
 #include "structure/Atom.h"
@@ -169,6 +176,108 @@ TEST_F(WorkingSetXML, AFailedSaveLeavesThePreviousFile)
     EXPECT_FALSE(std::filesystem::exists("work.xml.part"));
     EXPECT_NE(FailureOf([] { SaveAllObjectsXML("no/such/dir/work.xml"); }).find("no/such/dir/work.xml"),
               std::string::npos);
+}
+
+// A crystal, single-crystal data, a powder pattern with a background and a
+// phase, and an optimiser: one object of every top-level kind.
+void MakeFullWorkingSet()
+{
+    Crystal* c = MakeNaClCrystal("NaCl");
+    auto* data = new DiffractionDataSingleCrystal(*c);
+    data->SetName("Data");
+    data->SetWavelength(0.71f);
+    QuorVector<long> h(2), k(2), l(2);
+    QuorVector<float> iobs(2), sigma(2);
+    for (long i = 0; i < 2; ++i) {
+        h(i) = 2;
+        k(i) = 2 * i;
+        l(i) = 0;
+        iobs(i) = 100.0f + i;
+        sigma(i) = 2;
+    }
+    data->SetHklIobsSigma(h, k, l, iobs, sigma);
+    auto* p = new PowderPattern;
+    p->SetName("Pattern");
+    p->SetWavelength(1.5406f);
+    p->Set2ThetaGrid(30 * kHalfPi / 90, 0.5f * kHalfPi / 90, 8);
+    WriteFile("points.txt", "10 100\n90 50\n");
+    auto* b = new PowderPatternBackground;
+    b->SetName("bg");
+    b->ImportUserBackground("points.txt");
+    p->AddComponent(*b);
+    auto* phase = new PowderPatternDiffraction;
+    phase->SetName("NaCl phase");
+    phase->SetCrystal(*c);
+    p->AddComponent(*phase);
+    QuorVector<float> obs(8);
+    obs = 10;
+    p->SetPowderPatternObs(obs);
+    MonteCarloObj* opt = new MonteCarloObj("Opt");
+    opt->AddRefinedObject(*c);
+    opt->AddCostFunction(*data, 0, 1);
+}
+
+TEST_F(WorkingSetXML, AFileCutAnywhereBeforeTheRootsEndIsRefused)
+{
+    MakeFullWorkingSet();
+    SaveAllObjectsXML("full.xml");
+    const std::string text = FileText("full.xml");
+    ClearWorkingSet();
+    // Cut after every line: between two objects the rest used to be dropped
+    // without a word.
+    int cuts = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', end + 1)) {
+        SCOPED_TRACE(text.substr(0, end + 1).substr(text.rfind('\n', end - 1) + 1));
+        WriteFile("cut.xml", text.substr(0, end + 1));
+        const std::string message = FailureOf([] { LoadAllObjectsXML("cut.xml"); });
+        EXPECT_NE(message.find("\"cut.xml\""), std::string::npos) << message;
+        EXPECT_NE(message.find(" ends "), std::string::npos) << message;
+        ++cuts;
+        ClearWorkingSet();
+    }
+    EXPECT_GT(cuts, 20);
+    // Cut between the objects, the message says what is missing and the
+    // objects read whole stay loaded.
+    const std::string afterCrystal = text.substr(0, text.find("  </Crystal>\n") + 13);
+    WriteFile("cut.xml", afterCrystal);
+    const std::string message = FailureOf([] { LoadAllObjectsXML("cut.xml"); });
+    EXPECT_NE(message.find("the file ends before </Kestrix>"), std::string::npos) << message;
+    ASSERT_EQ(gCrystalRegistry.GetCount(), 1);
+    EXPECT_EQ(gCrystalRegistry.GetByIndex(0).GetScattererCount(), 2);
+    EXPECT_EQ(gDiffractionDataSingleCrystalRegistry.GetCount(), 0);
+    ClearWorkingSet();
+    // The whole file, and elements after the root's end, still load.
+    WriteFile("cut.xml", text + "\n<Crystal Name=\"After\"></Crystal>");
+    LoadAllObjectsXML("cut.xml");
+    EXPECT_EQ(gCrystalRegistry.GetCount(), 2);
+    EXPECT_EQ(gDiffractionDataSingleCrystalRegistry.GetCount(), 1);
+    EXPECT_EQ(gPowderPatternRegistry.GetCount(), 1);
+    EXPECT_EQ(gOptimizationObjRegistry.GetCount(), 1);
+}
+
+int gFileSyncs = 0;
+std::string gSyncedPart;
+int CountingSync(int fd)
+{
+    struct stat st {};
+    fstat(fd, &st);
+    if (S_ISREG(st.st_mode)) {
+        ++gFileSyncs;
+        gSyncedPart = FileText("synced.xml.part");
+    }
+    return 0;
+}
+
+TEST_F(WorkingSetXML, TheSaveIsOnDiskBeforeItIsPutInPlace)
+{
+    MakeCrystal("NaCl", 5.64f);
+    const FileSyncFunction previous = SetFileSyncFunction(&CountingSync);
+    gFileSyncs = 0;
+    SaveAllObjectsXML("synced.xml");
+    SetFileSyncFunction(previous);
+    EXPECT_EQ(gFileSyncs, 1);
+    EXPECT_EQ(gSyncedPart, FileText("synced.xml"));
+    EXPECT_EQ(gSyncedPart.substr(gSyncedPart.size() - 10), "</Kestrix>");
 }
 
 TEST_F(WorkingSetXML, TheWriterServesTheEmergencySaveAndTheAutosave)
