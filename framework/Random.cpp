@@ -1,8 +1,12 @@
 #include "framework/Random.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
-#include <ctime>
+#include <exception>
+#include <random>
+
+#include <unistd.h>
 
 namespace Kestrix {
 
@@ -13,8 +17,8 @@ namespace {
 constexpr std::uint64_t kMultiplier = 6364136223846793005ULL;
 constexpr std::uint64_t kIncrement = 1442695040888963407ULL;
 
-// Seeds are small (0..3599 from the clock): scramble them so that
-// neighbouring seeds start far apart in the sequence.
+// Seeds given by hand are small: scramble them so that neighbouring seeds
+// start far apart in the sequence.
 std::uint64_t ScrambleSeed(std::uint64_t z)
 {
     z += 0x9E3779B97F4A7C15ULL;
@@ -46,10 +50,25 @@ void SetRandomSeed(unsigned long seed)
 void SeedRandomFromTime()
 {
     if (gRandomSeedHeld.load()) return;
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    SetRandomSeed(static_cast<unsigned long>(local.tm_min * 60 + local.tm_sec));
+    // Runs started together (several batch runs of one working set, one per
+    // core) must differ: the clock alone repeats within a second and every
+    // hour. The device gives fresh bits; clock, process id and a count of
+    // calls still separate seeds where the device is deterministic.
+    static std::atomic<std::uint64_t> calls{0};
+    std::uint64_t device = 0;
+    try {
+        std::random_device rd;
+        device = (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+    } catch (const std::exception&) {
+        // No entropy source: the other terms still separate the runs.
+    }
+    const auto ticks = static_cast<std::uint64_t>(
+        std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    std::uint64_t seed = ScrambleSeed(device);
+    seed = ScrambleSeed(seed ^ ticks);
+    seed = ScrambleSeed(seed ^ static_cast<std::uint64_t>(::getpid()));
+    seed = ScrambleSeed(seed ^ calls.fetch_add(1));
+    SetRandomSeed(static_cast<unsigned long>(seed));
 }
 
 void HoldRandomSeed(bool hold) { gRandomSeedHeld.store(hold); }

@@ -10,9 +10,11 @@ constexpr int KESTRIX_RAND_MAX = 32767;
 
 int KestrixRand();
 
-// Seeds the generator with minutes * 60 + seconds of the local time (0..3599).
-// Called whenever a Monte-Carlo optimiser is built and at the first
-// randomisation of an object. Does nothing while the seed is held.
+// Seeds the generator afresh from std::random_device, the high-resolution
+// clock and the process id, so that runs started at the same moment, or in
+// another process, draw different sequences. Called whenever a Monte-Carlo
+// optimiser is built and at the first randomisation of an object. Does
+// nothing while the seed is held.
 void SeedRandomFromTime();
 
 // Seeds the generator with seed, held or not.

@@ -5,6 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "framework/Random.h"
 
 using namespace Kestrix;
@@ -91,14 +94,43 @@ TEST_F(RandomTest, HeldSeedSurvivesClockReseeds)
     EXPECT_EQ(expected, Draw(50)); // SetRandomSeed works held or not
 }
 
-TEST_F(RandomTest, ClockSeedIsMinutesTimesSixtyPlusSeconds)
+TEST_F(RandomTest, FreshSeedsDifferBetweenCallsAndProcesses)
 {
-    const unsigned long before = ClockSeed();
+    // Calls within one second used to get the same clock seed (0..3599).
+    const unsigned long clockSeed = ClockSeed();
+    std::vector<std::vector<int>> seen;
+    for (int i = 0; i < 16; ++i) {
+        SeedRandomFromTime();
+        seen.push_back(Draw(8));
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "two fresh seeds gave one sequence";
+    for (unsigned long s : {clockSeed, ClockSeed()})
+        EXPECT_FALSE(std::binary_search(seen.begin(), seen.end(), DrawFromSeed(s, 8)));
+
+    // A second process that seeds at the same moment, with the same count of
+    // earlier calls, still draws its own sequence.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        SeedRandomFromTime();
+        const std::vector<int> mine = Draw(8);
+        const ssize_t n = write(fds[1], mine.data(), mine.size() * sizeof(int));
+        _exit(n == static_cast<ssize_t>(mine.size() * sizeof(int)) ? 0 : 1);
+    }
+    close(fds[1]);
     SeedRandomFromTime();
-    const std::vector<int> got = Draw(20);
-    const unsigned long after = ClockSeed();
-    EXPECT_TRUE(got == DrawFromSeed(before, 20) || got == DrawFromSeed(after, 20));
-    EXPECT_LT(before, 3600u);
+    const std::vector<int> mine = Draw(8);
+    std::vector<int> theirs(8);
+    const ssize_t n = read(fds[0], theirs.data(), theirs.size() * sizeof(int));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(n, static_cast<ssize_t>(theirs.size() * sizeof(int)));
+    EXPECT_NE(mine, theirs);
 }
 
 TEST_F(RandomTest, ConcurrentDrawsShareOneSequence)
