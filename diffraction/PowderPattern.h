@@ -200,6 +200,9 @@ protected:
     // points, stores s_j = x_j, ticks the scale clock and then the calculation
     // clock. A system without a finite solution changes nothing.
     void SolveAndApplyScaleFactors();
+    // The calculated intensities over the active points from the components
+    // at the current scale factors.
+    void ResumCalculatedPattern() const;
     // The profile fit (caller names it in errors) and the integrated fit,
     // weighted for Rw.
     void FitProfileScaleFactors(const char* caller, bool weighted);

@@ -177,16 +177,31 @@ void PowderPattern::SolveAndApplyScaleFactors()
     for (long a = 0; a < n; ++a)
         if (!std::isfinite(mFitSolution(a, 0))) return;
 
+    for (long a = 0; a < n; ++a) mScaleFactor(mScalableComponentIndex(a)) = mFitSolution(a, 0);
+    mClockScaleFactor.Tick();
+    ResumCalculatedPattern();
+    mClockPowderPatternCalc.Tick();
+}
+
+void PowderPattern::ResumCalculatedPattern() const
+{
+    // Adding c * (new - old scale) in place would lose everything below the
+    // rounding of the old terms: a scale that drops from 1 to 1e-9 leaves
+    // only noise. The components are summed again at their new scales, in
+    // double so that the result is the sum rounded once.
+    const long nbComponent = mPowderPatternComponentRegistry.GetCount();
+    std::vector<const float*> c(nbComponent);
+    std::vector<double> s(nbComponent);
+    for (long j = 0; j < nbComponent; ++j) {
+        c[j] = GetComponentCalc(j).data();
+        s[j] = mPowderPatternComponentRegistry.GetByIndex(j).IsScalable() ? mScaleFactor(j) : 1.0;
+    }
     const long nbUsed = mNbPointUsed;
     float* calc = mPowderPatternCalc.data();
-    for (long a = 0; a < n; ++a) {
-        const long j = mScalableComponentIndex(a);
-        const float* c = GetComponentCalc(j).data();
-        const float delta = mFitSolution(a, 0) - mScaleFactor(j);
-        for (long k = 0; k < nbUsed; ++k) calc[k] += c[k] * delta;
-        mScaleFactor(j) = mFitSolution(a, 0);
-        mClockScaleFactor.Tick();
-        mClockPowderPatternCalc.Tick();
+    for (long k = 0; k < nbUsed; ++k) {
+        double sum = 0.0;
+        for (long j = 0; j < nbComponent; ++j) sum += s[j] * c[j][k];
+        calc[k] = static_cast<float>(sum);
     }
 }
 

@@ -1,6 +1,9 @@
 #ifndef KESTRIX_FRAMEWORK_QUORMATRIX_H
 #define KESTRIX_FRAMEWORK_QUORMATRIX_H
 
+#include <stdexcept>
+#include <string>
+
 namespace Kestrix {
 
 template <class T>
@@ -46,7 +49,8 @@ private:
 };
 
 // Two-dimensional numeric array stored row by row: element (r, c) is at
-// index c + r * cols. No bounds tests, like QuorVector.
+// index c + r * cols. No bounds tests in Release, like QuorVector; a build
+// with KESTRIX_CHECKED throws std::out_of_range for an element outside it.
 template <class T>
 class QuorMatrix {
 public:
@@ -101,10 +105,26 @@ public:
     T* data() { return mData; }
     const T* data() const { return mData; }
 
-    T operator()(long r, long c) const { return mData[c + r * mCols]; }
-    T& operator()(long r, long c) { return mData[c + r * mCols]; }
-    T operator()(long i) const { return mData[i]; }
-    T& operator()(long i) { return mData[i]; }
+    T operator()(long r, long c) const
+    {
+        CheckElement(r, c);
+        return mData[c + r * mCols];
+    }
+    T& operator()(long r, long c)
+    {
+        CheckElement(r, c);
+        return mData[c + r * mCols];
+    }
+    T operator()(long i) const
+    {
+        CheckIndex(i);
+        return mData[i];
+    }
+    T& operator()(long i)
+    {
+        CheckIndex(i);
+        return mData[i];
+    }
 
     // Same element count: the buffer is kept and read under the new shape.
     // Otherwise the contents are lost.
@@ -150,6 +170,25 @@ public:
     }
 
 private:
+#ifdef KESTRIX_CHECKED
+    // Against the count too: a shape set by resize() without a buffer has none.
+    void CheckElement(long r, long c) const
+    {
+        if (r < 0 || r >= mRows || c < 0 || c >= mCols || c + r * mCols >= mCount)
+            throw std::out_of_range("QuorMatrix::operator()(): element (" + std::to_string(r) + ", " +
+                                    std::to_string(c) + ") outside a " + std::to_string(mRows) + " x " +
+                                    std::to_string(mCols) + " matrix");
+    }
+    void CheckIndex(long i) const
+    {
+        if (i < 0 || i >= mCount)
+            throw std::out_of_range("QuorMatrix::operator()(): index " + std::to_string(i) + " outside a matrix of " +
+                                    std::to_string(mCount) + " elements");
+    }
+#else
+    void CheckElement(long, long) const {}
+    void CheckIndex(long) const {}
+#endif
     void Allocate(long n)
     {
         if (n > 0) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <ostream>
+#include <stdexcept>
+#include <string>
 
 namespace Kestrix {
 
@@ -14,7 +16,9 @@ using std::sin;
 using std::sqrt;
 
 // One-dimensional numeric array owning its buffer. It never grows by itself
-// and does no bounds tests: it sits in the innermost loops.
+// and does no bounds tests in Release: it sits in the innermost loops. A
+// build with KESTRIX_CHECKED (the test build) throws std::out_of_range for
+// an index outside the array and for an operand shorter than this vector.
 template <class T>
 class QuorVector {
 public:
@@ -62,8 +66,16 @@ public:
     T* data() { return mData; }
     const T* data() const { return mData; }
 
-    T operator()(long i) const { return mData[i]; }
-    T& operator()(long i) { return mData[i]; }
+    T operator()(long i) const
+    {
+        CheckIndex(i);
+        return mData[i];
+    }
+    T& operator()(long i)
+    {
+        CheckIndex(i);
+        return mData[i];
+    }
 
     // Same count: nothing happens, so results stay in place between
     // calculations of the same size. Otherwise the contents are lost.
@@ -108,18 +120,21 @@ public:
     }
     QuorVector& operator*=(const QuorVector& v)
     {
+        CheckOperand(v);
         const T* p = v.mData;
         for (long i = 0; i < mCount; ++i) mData[i] *= p[i];
         return *this;
     }
     QuorVector& operator+=(const QuorVector& v)
     {
+        CheckOperand(v);
         const T* p = v.mData;
         for (long i = 0; i < mCount; ++i) mData[i] += p[i];
         return *this;
     }
     QuorVector& operator-=(const QuorVector& v)
     {
+        CheckOperand(v);
         const T* p = v.mData;
         for (long i = 0; i < mCount; ++i) mData[i] -= p[i];
         return *this;
@@ -134,6 +149,7 @@ public:
     // min and max need at least one element; the first of equal extremes wins.
     T min() const
     {
+        CheckIndex(0);
         T m = mData[0];
         for (long i = 1; i < mCount; ++i)
             if (mData[i] < m) m = mData[i];
@@ -141,6 +157,7 @@ public:
     }
     T max() const
     {
+        CheckIndex(0);
         T m = mData[0];
         for (long i = 1; i < mCount; ++i)
             if (mData[i] > m) m = mData[i];
@@ -148,6 +165,23 @@ public:
     }
 
 private:
+#ifdef KESTRIX_CHECKED
+    void CheckIndex(long i) const
+    {
+        if (i < 0 || i >= mCount)
+            throw std::out_of_range("QuorVector::operator()(): index " + std::to_string(i) + " outside a vector of " +
+                                    std::to_string(mCount) + " elements");
+    }
+    void CheckOperand(const QuorVector& v) const
+    {
+        if (v.mCount < mCount)
+            throw std::out_of_range("QuorVector: operand of " + std::to_string(v.mCount) +
+                                    " elements for a vector of " + std::to_string(mCount));
+    }
+#else
+    void CheckIndex(long) const {}
+    void CheckOperand(const QuorVector&) const {}
+#endif
     void Allocate(long n)
     {
         if (n > 0) {

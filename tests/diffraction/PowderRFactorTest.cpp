@@ -9,6 +9,7 @@
 #include "structure/Crystal.h"
 #include "tests/diffraction/DiffractionTestSupport.h"
 #include "tests/diffraction/PowderPatternTestSupport.h"
+#include "tests/support/ParNamed.h"
 
 namespace KestrixTest {
 namespace {
@@ -238,6 +239,70 @@ TEST(PowderRFactorTest, FitsWithoutASolutionKeepTheScalesAndCostsStayFinite)
             EXPECT_NEAR(pattern->GetR(), 0.0f, 1e-4f);
         }
     }
+}
+
+// A fixed component with integration intervals, for the integrated fits.
+class IntervalComponent : public FixedComponent {
+public:
+    IntervalComponent(const std::string& name, const std::vector<float>& values) : FixedComponent(name, true, values)
+    {
+        mFirst = Longs({2, 10, 33, 50});
+        mLast = Longs({6, 20, 47, 57});
+    }
+    void GetIntegrationLimits(const QuorVector<long>*& first, const QuorVector<long>*& last) const override
+    {
+        first = &mFirst;
+        last = &mLast;
+    }
+
+private:
+    static QuorVector<long> Longs(const std::vector<long>& v)
+    {
+        QuorVector<long> out(static_cast<long>(v.size()));
+        for (std::size_t i = 0; i < v.size(); ++i) out(static_cast<long>(i)) = v[i];
+        return out;
+    }
+    QuorVector<long> mFirst, mLast;
+};
+
+TEST(PowderRFactorTest, FittedPatternIsTheSumOfTheComponentsAtTheFittedScales)
+{
+    // Calculated intensities 1e9 times the observed ones, as structure factors
+    // against counts give: the scale falls from 1 to about 2e-9.
+    const std::vector<float> a = PhaseA();
+    const std::vector<float> b = PhaseB();
+    std::vector<float> obs(kPoints);
+    for (int i = 0; i < kPoints; ++i) obs[i] = Ramp()[i] + 2 * a[i] + 0.5f * b[i] + 3 * std::sin(0.7f * i);
+    for (int phases : {1, 2})
+        for (int id = 0; id < 4; ++id) {
+            SCOPED_TRACE("phases " + std::to_string(phases) + ", cost " + std::to_string(id));
+            auto pattern = MakePattern();
+            pattern->AddComponent(*new FixedComponent("bkg", false, Ramp()));
+            pattern->AddComponent(*new IntervalComponent("a", Combine(1e9f, a)));
+            if (phases == 2) pattern->AddComponent(*new IntervalComponent("b", Combine(1e9f, b)));
+            pattern->SetPowderPatternObs(Floats(obs));
+            pattern->AddExcludedRegion(13 * kDeg, 14 * kDeg);
+
+            const float fitted = pattern->GetCostFunctionValue(id);
+            EXPECT_NEAR(pattern->GetScaleFactor(1), 2e-9, 1e-10);
+            const QuorVector<float> calc = pattern->GetCalculatedPattern();
+            for (int k = 0; k < kPoints; ++k) {
+                double sum = Ramp()[k];
+                for (long j = 1; j < pattern->GetComponentCount(); ++j)
+                    sum += static_cast<double>(pattern->GetScaleFactor(j)) * pattern->GetComponent(j).GetCalculatedPattern()(k);
+                ASSERT_NEAR(calc(k), sum, 1e-6 * std::fabs(sum)) << "point " << k;
+            }
+
+            // The same scales set anew make the pattern sum its components afresh.
+            for (long j = 1; j < pattern->GetComponentCount(); ++j)
+                ParNamed(*pattern, "Scale_" + pattern->GetComponent(j).GetName()).SetValue(pattern->GetScaleFactor(j));
+            const float fresh = id == 0   ? pattern->GetR()
+                                : id == 1 ? pattern->GetRw()
+                                : id == 2 ? pattern->GetIntegratedR()
+                                          : pattern->GetIntegratedRw();
+            EXPECT_GT(fresh, 1e-3f);
+            EXPECT_NEAR(fitted, fresh, 1e-5 * fresh);
+        }
 }
 
 TEST(PowderRFactorTest, RFactorsNeedObservedData)
