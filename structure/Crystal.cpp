@@ -301,6 +301,21 @@ bool Crystal::LatticeConstraintsApply() const
     return mSpaceGroup.GetSgNumber() > 2 && mConstrainLattice.GetChoice() == 0;
 }
 
+void Crystal::ConstrainLatticeOption::SetChoice(int choice)
+{
+    const int before = GetChoice();
+    RefObjOpt::SetChoice(choice);
+    if (GetChoice() != before) mCrystal.OnLatticeConstraintChanged();
+}
+
+void Crystal::OnLatticeConstraintChanged()
+{
+    // The matrices, the component list and the reflections' positions are
+    // all keyed to the lattice clock.
+    InitRefParList();
+    mClockLattice.Tick();
+}
+
 void Crystal::ApplyLatticeConstraints(float cell[6]) const
 {
     if (!LatticeConstraintsApply()) return;

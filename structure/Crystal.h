@@ -157,6 +157,8 @@ private:
     // the six values in cell.
     bool LatticeConstraintsApply() const;
     void ApplyLatticeConstraints(float cell[6]) const;
+    // Used flags and lattice clock after the constraint option changed.
+    void OnLatticeConstraintChanged();
     // The neighbourhood the distance table should cover for the costs.
     float WorkingDistance() const;
     void EnsureAntiBumpTables(int index);
@@ -183,7 +185,17 @@ private:
     RefinableObjClock mClockLatticeConstraint;
     mutable RefinableObjClock mClockDynPopCorr;
     RefObjOpt mDisplayEnantiomer;
-    RefObjOpt mConstrainLattice;
+    // A change of choice changes the cell every calculation reads: the
+    // crystal renews what follows from it at once.
+    class ConstrainLatticeOption : public RefObjOpt {
+    public:
+        explicit ConstrainLatticeOption(Crystal& crystal) : mCrystal(crystal) {}
+        void SetChoice(int choice) override;
+
+    private:
+        Crystal& mCrystal;
+    };
+    ConstrainLatticeOption mConstrainLattice{*this};
 
     // Neighbourhood (A) the distance table was last built for.
     mutable float mDistTableMaxDist = 0;

@@ -295,6 +295,34 @@ TEST(ReflectionList, GeometryOfTheReflections)
     EXPECT_EQ(data.GetReflectionCount(), 1);
 }
 
+TEST(ReflectionList, PositionsFollowTheLatticeConstraintOption)
+{
+    // P 21/c with all angles 95 degrees: alpha and gamma are held at 90
+    // degrees only while the constraint is on.
+    auto crystal = MakeCrystal(5, 6, 7, 95, 95, 95, "P 21/c", {});
+    auto free = MakeCrystal(5, 6, 7, 95, 95, 95, "P1", {});
+    auto constrained = MakeCrystal(5, 6, 7, 90, 95, 90, "P1", {});
+    const std::vector<std::vector<int>> hkl = {{1, 1, 0}, {0, 1, 1}, {1, 2, 3}};
+    TestScatteringData data, freeData, constrainedData;
+    for (auto [d, c] : {std::pair<TestScatteringData*, Crystal*>{&data, crystal.get()}, {&freeData, free.get()},
+                        {&constrainedData, constrained.get()}}) {
+        d->GetRadiation().SetWavelength(1.5f);
+        d->SetCrystal(*c);
+        SetReflections(*d, hkl);
+    }
+    for (int choice : {1, 0}) {
+        SCOPED_TRACE(choice);
+        const TestScatteringData& reference = choice == 1 ? freeData : constrainedData;
+        crystal->GetOption(1L).SetChoice(choice);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(data.GetSinThetaOverLambda()(i), reference.GetSinThetaOverLambda()(i), 1e-6f) << i;
+            EXPECT_NEAR(data.GetReflX()(i), reference.GetReflX()(i), 1e-6f) << i;
+            EXPECT_NEAR(data.GetReflY()(i), reference.GetReflY()(i), 1e-6f) << i;
+        }
+    }
+    EXPECT_GT(std::fabs(freeData.GetSinThetaOverLambda()(0) - constrainedData.GetSinThetaOverLambda()(0)), 1e-3f);
+}
+
 TEST(ReflectionList, MissingCrystalOrReflectionsAreReported)
 {
     TestScatteringData data;

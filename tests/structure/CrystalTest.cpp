@@ -212,6 +212,50 @@ TEST(CrystalTest, SpaceGroupConstrainsTheLattice)
     }
 }
 
+TEST(CrystalTest, SwitchingTheLatticeConstraintRenewsWhatTheCellFeeds)
+{
+    // Two carbons 0.7 A apart whose distance depends on gamma, so that the
+    // occupancy correction follows the cell the matrices describe.
+    const auto build = [](Crystal& crystal) {
+        crystal.Init(5, 5, 7, 95 * kDeg, 95 * kDeg, 95 * kDeg, "P 21/c", "");
+        ScatteringPowerAtom* carbon = new ScatteringPowerAtom("C", "C", 1);
+        crystal.AddScatteringPower(carbon);
+        crystal.AddScatterer(new Atom(0.1f, 0.1f, 0.1f, "C1", carbon));
+        crystal.AddScatterer(new Atom(0.2f, 0.2f, 0.1f, "C2", carbon));
+    };
+    Crystal free, constrained;
+    free.GetOption(1L).SetChoice(1);
+    build(free);
+    build(constrained);
+
+    Crystal crystal;
+    build(crystal);
+    EXPECT_NEAR(crystal.GetBMatrix()(0, 1), 0.0f, 1e-6f);
+    const float constrainedCorr = crystal.GetComponentList()(0).mDynPopCorr;
+    for (int choice : {1, 0}) {
+        SCOPED_TRACE(choice);
+        const Crystal& reference = choice == 1 ? free : constrained;
+        const RefinableObjClock before = crystal.GetLatticeClock();
+        crystal.GetOption(1L).SetChoice(choice);
+        EXPECT_TRUE(before < crystal.GetLatticeClock());
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(crystal.LatticePar(i), reference.LatticePar(i)) << i;
+            EXPECT_EQ(crystal.GetPar(static_cast<long>(i)).IsUsed(), reference.GetPar(static_cast<long>(i)).IsUsed())
+                << i;
+        }
+        for (long i = 0; i < 9; ++i) EXPECT_EQ(crystal.GetBMatrix()(i), reference.GetBMatrix()(i)) << i;
+        float x = 1, y = 1, z = 0, rx = 1, ry = 1, rz = 0;
+        crystal.FractionalToOrthonormal(x, y, z);
+        reference.FractionalToOrthonormal(rx, ry, rz);
+        EXPECT_EQ(x, rx);
+        EXPECT_EQ(y, ry);
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ(crystal.GetComponentList()(c).mDynPopCorr, reference.GetComponentList()(c).mDynPopCorr) << c;
+    }
+    EXPECT_GT(std::fabs(free.GetBMatrix()(0, 1)), 1e-3f);
+    EXPECT_NE(free.GetComponentList()(0).mDynPopCorr, constrainedCorr);
+}
+
 TEST(CrystalTest, ConstrainLatticeWritesTheStoredCell)
 {
     Crystal crystal;
