@@ -73,7 +73,7 @@ WXZAtom* ZAtom::WXCreate(wxWindow* parent)
 {
     const ZScattererWindowHooks& hooks = GetZScattererWindowHooks();
     if (!hooks.createZAtomWindow)
-        throw KestrixException("ZAtom::WXCreate(): no window library to show the Z-matrix row " + mName);
+        throw KestrixRefusal("ZAtom::WXCreate(): no window library to show the Z-matrix row " + mName);
     mWindow = hooks.createZAtomWindow(parent, this);
     return mWindow;
 }
@@ -151,8 +151,8 @@ const ScatteringComponentList& ZScatterer::GetComponentList() const
 std::string ZScatterer::GetComponentName(int i) const
 {
     if (i < 0 || i >= GetComponentCount())
-        throw KestrixException("ZScatterer::GetComponentName(): fragment " + GetName() + " has no component " +
-                               std::to_string(i));
+        throw KestrixRefusal("ZScatterer::GetComponentName(): fragment " + GetName() + " has no component " +
+                             std::to_string(i));
     return Row(mComponentRow(i)).mName;
 }
 
@@ -178,7 +178,7 @@ WXRefinableObj* ZScatterer::WXCreate(wxWindow* parent)
 {
     const ZScattererWindowHooks& hooks = GetZScattererWindowHooks();
     if (!hooks.createZScattererWindow)
-        throw KestrixException("ZScatterer::WXCreate(): no window library to show the Z-matrix " + GetName());
+        throw KestrixRefusal("ZScatterer::WXCreate(): no window library to show the Z-matrix " + GetName());
     mWindow = hooks.createZScattererWindow(parent, this);
     return mWindow;
 }
@@ -207,9 +207,9 @@ void ZScatterer::AddAtom(const std::string& name, const ScatteringPower* power, 
     const std::string where = "ZScatterer::AddAtom(): fragment " + GetName() + ", row " + std::to_string(n) + " (" +
                               name + "): ";
     if (!std::isfinite(bondLength) || !std::isfinite(angle) || !std::isfinite(dihedral) || !std::isfinite(occupancy))
-        throw KestrixException(where + "the bond length, angles and occupancy must be finite numbers");
+        throw KestrixRefusal(where + "the bond length, angles and occupancy must be finite numbers");
     const std::string fault = FindReferenceFault(n, bondAtom, angleAtom, angle, dihedralAtom, 0);
-    if (!fault.empty()) throw KestrixException(where + fault);
+    if (!fault.empty()) throw KestrixRefusal(where + fault);
 
     ZAtom* row = new ZAtom(*this, power, bondAtom, bondLength, angleAtom, angle, dihedralAtom, dihedral, occupancy, name);
     const int i = static_cast<int>(n);
@@ -274,7 +274,7 @@ const ZAtom& ZScatterer::Row(int i) const
 RefinablePar& ZScatterer::ParOf(const float* value)
 {
     const long i = FindPar(value);
-    if (i < 0) throw KestrixException("ZScatterer: fragment " + GetName() + " lost one of its parameters");
+    if (i < 0) throw KestrixRefusal("ZScatterer: fragment " + GetName() + " lost one of its parameters");
     return GetPar(i);
 }
 
@@ -288,29 +288,24 @@ float ZScatterer::GetDihedral(int row) const { return Row(row).mDihedral; }
 void ZScatterer::SetPivotAtom(int row)
 {
     if (row < 0 || row >= mRowCount)
-        throw KestrixException("ZScatterer::SetPivotAtom(): fragment " + GetName() + " has no row " +
-                               std::to_string(row));
+        throw KestrixRefusal("ZScatterer::SetPivotAtom(): fragment " + GetName() + " has no row " +
+                             std::to_string(row));
     mPivotAtom = row;
     mClockScatterer.Tick();
 }
 
-void ZScatterer::UpdateCoordinates() const
-{
-    const Crystal& crystal = GetCrystal();
-    // The translation to the pivot depends on the cell, so a new cell makes
-    // the coordinates stale too.
-    if (mClockCoordinates > mClockScatterer && mClockCoordinates > crystal.GetLatticeClock()) return;
-    if (mRowCount == 0) return;
+namespace {
 
-    const float cphi = std::cos(mPhi), sphi = std::sin(mPhi);
-    const float cchi = std::cos(mChi), schi = std::sin(mChi);
-    const float cpsi = std::cos(mPsi), spsi = std::sin(mPsi);
-    // R = Rchi . Rphi . Rpsi
+// The fragment's orientation R = Rchi . Rphi . Rpsi.
+void FragmentRotation(float phi, float chi, float psi, float rot[3][3])
+{
+    const float cphi = std::cos(phi), sphi = std::sin(phi);
+    const float cchi = std::cos(chi), schi = std::sin(chi);
+    const float cpsi = std::cos(psi), spsi = std::sin(psi);
     const float rphi[3][3] = {{cphi, -sphi, 0}, {sphi, cphi, 0}, {0, 0, 1}};
     const float rchi[3][3] = {{cchi, 0, -schi}, {0, 1, 0}, {schi, 0, cchi}};
     const float rpsi[3][3] = {{1, 0, 0}, {0, cpsi, -spsi}, {0, spsi, cpsi}};
     float tmp[3][3];
-    float rot[3][3];
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
             tmp[i][j] = 0;
@@ -321,14 +316,88 @@ void ZScatterer::UpdateCoordinates() const
             rot[i][j] = 0;
             for (int k = 0; k < 3; ++k) rot[i][j] += tmp[i][k] * rpsi[k][j];
         }
+}
 
+// Offset from the bond atom of an atom at bond length l, at angle theta to
+// the bond atom -> angle atom vector v (of length r) and at the given
+// dihedral angle from the bond atom -> dihedral atom vector w.
+void DihedralOffset(float vx, float vy, float vz, float r, float wx, float wy, float wz, float l, float cosTheta,
+                    float sinTheta, float dihedral, float offset[3])
+{
+    const float xb = l * cosTheta;
+    const float yb = l * sinTheta * std::cos(dihedral);
+    const float zb = -l * sinTheta * std::sin(dihedral);
+    float rxy = std::sqrt(vx * vx + vy * vy);
+    // Near the z axis the frame below is ill-defined: work a quarter turn
+    // about y away from it and turn back at the end.
+    bool turned = false;
+    if (rxy < 0.1f) {
+        float t = wx;
+        wx = wz;
+        wz = -t;
+        t = vx;
+        vx = vz;
+        vz = -t;
+        rxy = std::sqrt(vx * vx + vy * vy);
+        turned = true;
+    }
+    const float ca = vx / rxy, sa = vy / rxy;
+    const float xpd = ca * wx + sa * wy;
+    const float ypd = ca * wy - sa * wx;
+    const float cb = vz / r;
+    const float sb = std::sqrt(std::fmax(0.0f, 1 - cb * cb));
+    const float zpd = sb * wz - cb * xpd;
+    const float rpd = std::sqrt(ypd * ypd + zpd * zpd);
+    float ya, za;
+    if (rpd > 0.00001f) {
+        const float cg = ypd / rpd, sg = zpd / rpd;
+        ya = cg * yb - sg * zb;
+        za = cg * zb + sg * yb;
+    } else {
+        ya = yb;
+        za = zb;
+    }
+    const float xa = sb * xb - cb * za;
+    const float zq = sb * za + cb * xb;
+    const float xq = ca * xa - sa * ya;
+    const float yq = ca * ya + sa * xa;
+    if (turned) {
+        offset[0] = -zq;
+        offset[1] = yq;
+        offset[2] = xq;
+    } else {
+        offset[0] = xq;
+        offset[1] = yq;
+        offset[2] = zq;
+    }
+}
+
+} // namespace
+
+void ZScatterer::UpdateCoordinates() const
+{
+    const Crystal& crystal = GetCrystal();
+    // The translation to the pivot depends on the cell, so a new cell makes
+    // the coordinates stale too.
+    if (mClockCoordinates > mClockScatterer && mClockCoordinates > crystal.GetLatticeClock()) return;
+    if (mRowCount == 0) return;
+
+    float rot[3][3];
+    FragmentRotation(mPhi, mChi, mPsi, rot);
     mCartX.resize(mRowCount);
     mCartY.resize(mRowCount);
     mCartZ.resize(mRowCount);
+    PlaceFirstRows(rot);
+    for (long j = 3; j < mRowCount; ++j) PlaceRow(j);
+    MoveToPivotPosition(crystal);
+    mClockCoordinates.Tick();
+}
+
+void ZScatterer::PlaceFirstRows(const float rot[3][3]) const
+{
     float* px = mCartX.data();
     float* py = mCartY.data();
     float* pz = mCartZ.data();
-
     px[0] = py[0] = pz[0] = 0;
     if (mRowCount > 1) {
         px[1] = Row(1).mBondLength;
@@ -348,81 +417,50 @@ void ZScatterer::UpdateCoordinates() const
         py[j] = rot[1][0] * x + rot[1][1] * y + rot[1][2] * z;
         pz[j] = rot[2][0] * x + rot[2][1] * y + rot[2][2] * z;
     }
+}
 
-    for (long j = 3; j < mRowCount; ++j) {
-        const ZAtom& row = *mRows[static_cast<std::size_t>(j)];
-        const int b = row.mBondAtom, a = row.mAngleAtom, d = row.mDihedralAtom;
-        // A row's references are checked when it is added; the dihedral atom
-        // only where the angle then needed it.
-        if (b < 0 || b >= j || a < 0 || a >= j)
-            throw KestrixException("ZScatterer::UpdateCoordinates(): row " + row.mName + " of fragment " + GetName() +
-                                   " does not refer to earlier rows");
-        const float l = row.mBondLength;
-        const float cosTheta = std::cos(row.mAngle), sinTheta = std::sin(row.mAngle);
-        float vx = px[a] - px[b], vy = py[a] - py[b], vz = pz[a] - pz[b];
-        const float r = std::sqrt(vx * vx + vy * vy + vz * vz);
-        if (r < 0.00001f)
-            throw KestrixException("ZScatterer::UpdateCoordinates(): two atoms (" + Row(b).mName + " and " +
-                                   Row(a).mName + ") have the same coordinates (d<1e-5): aborting.");
-        if (std::fabs(cosTheta) >= 0.999999f) {
-            const float f = l * cosTheta / r;
-            px[j] = px[b] + f * vx;
-            py[j] = py[b] + f * vy;
-            pz[j] = pz[b] + f * vz;
-            continue;
-        }
-        if (d < 0 || d >= j)
-            throw KestrixException("ZScatterer::UpdateCoordinates(): row " + row.mName + " of fragment " + GetName() +
-                                   " has no earlier dihedral atom for its angle");
-        float wx = px[d] - px[b], wy = py[d] - py[b], wz = pz[d] - pz[b];
-        const float xb = l * cosTheta;
-        const float yb = l * sinTheta * std::cos(row.mDihedral);
-        const float zb = -l * sinTheta * std::sin(row.mDihedral);
-        float rxy = std::sqrt(vx * vx + vy * vy);
-        // Near the z axis the frame below is ill-defined: work a quarter turn
-        // about y away from it and turn back at the end.
-        bool turned = false;
-        if (rxy < 0.1f) {
-            float t = wx;
-            wx = wz;
-            wz = -t;
-            t = vx;
-            vx = vz;
-            vz = -t;
-            rxy = std::sqrt(vx * vx + vy * vy);
-            turned = true;
-        }
-        const float ca = vx / rxy, sa = vy / rxy;
-        const float xpd = ca * wx + sa * wy;
-        const float ypd = ca * wy - sa * wx;
-        const float cb = vz / r;
-        const float sb = std::sqrt(std::fmax(0.0f, 1 - cb * cb));
-        const float zpd = sb * wz - cb * xpd;
-        const float rpd = std::sqrt(ypd * ypd + zpd * zpd);
-        float ya, za;
-        if (rpd > 0.00001f) {
-            const float cg = ypd / rpd, sg = zpd / rpd;
-            ya = cg * yb - sg * zb;
-            za = cg * zb + sg * yb;
-        } else {
-            ya = yb;
-            za = zb;
-        }
-        const float xa = sb * xb - cb * za;
-        const float zq = sb * za + cb * xb;
-        const float xq = ca * xa - sa * ya;
-        const float yq = ca * ya + sa * xa;
-        if (turned) {
-            px[j] = px[b] - zq;
-            py[j] = py[b] + yq;
-            pz[j] = pz[b] + xq;
-        } else {
-            px[j] = px[b] + xq;
-            py[j] = py[b] + yq;
-            pz[j] = pz[b] + zq;
-        }
+void ZScatterer::PlaceRow(long j) const
+{
+    float* px = mCartX.data();
+    float* py = mCartY.data();
+    float* pz = mCartZ.data();
+    const ZAtom& row = *mRows[static_cast<std::size_t>(j)];
+    const int b = row.mBondAtom, a = row.mAngleAtom, d = row.mDihedralAtom;
+    // A row's references are checked when it is added; the dihedral atom
+    // only where the angle then needed it.
+    if (b < 0 || b >= j || a < 0 || a >= j)
+        throw KestrixRefusal("ZScatterer::UpdateCoordinates(): row " + row.mName + " of fragment " + GetName() +
+                             " does not refer to earlier rows");
+    const float l = row.mBondLength;
+    const float cosTheta = std::cos(row.mAngle), sinTheta = std::sin(row.mAngle);
+    const float vx = px[a] - px[b], vy = py[a] - py[b], vz = pz[a] - pz[b];
+    const float r = std::sqrt(vx * vx + vy * vy + vz * vz);
+    if (r < 0.00001f)
+        throw KestrixException("ZScatterer::UpdateCoordinates(): two atoms (" + Row(b).mName + " and " +
+                               Row(a).mName + ") have the same coordinates (d<1e-5): aborting.");
+    if (std::fabs(cosTheta) >= 0.999999f) {
+        const float f = l * cosTheta / r;
+        px[j] = px[b] + f * vx;
+        py[j] = py[b] + f * vy;
+        pz[j] = pz[b] + f * vz;
+        return;
     }
+    if (d < 0 || d >= j)
+        throw KestrixRefusal("ZScatterer::UpdateCoordinates(): row " + row.mName + " of fragment " + GetName() +
+                             " has no earlier dihedral atom for its angle");
+    float offset[3];
+    DihedralOffset(vx, vy, vz, r, px[d] - px[b], py[d] - py[b], pz[d] - pz[b], l, cosTheta, sinTheta,
+                   row.mDihedral, offset);
+    px[j] = px[b] + offset[0];
+    py[j] = py[b] + offset[1];
+    pz[j] = pz[b] + offset[2];
+}
 
+void ZScatterer::MoveToPivotPosition(const Crystal& crystal) const
+{
+    float* px = mCartX.data();
+    float* py = mCartY.data();
+    float* pz = mCartZ.data();
     float X = mXYZ(0), Y = mXYZ(1), Z = mXYZ(2);
     crystal.FractionalToOrthonormal(X, Y, Z);
     const float dx = X - px[mPivotAtom], dy = Y - py[mPivotAtom], dz = Z - pz[mPivotAtom];
@@ -431,7 +469,6 @@ void ZScatterer::UpdateCoordinates() const
         py[j] += dy;
         pz[j] += dz;
     }
-    mClockCoordinates.Tick();
 }
 
 const QuorVector<float>& ZScatterer::GetOrthXCoords() const

@@ -204,6 +204,12 @@ private:
     // fragment's own parameter is fixed.
     void FreeInMinimizer(const float* value);
     void FreeRowInMinimizer(int row);
+    // Steps of UpdateCoordinates: rows 0 to 2 in the fragment's orientation,
+    // each later row from its earlier reference rows, then the whole
+    // fragment moved so that its pivot atom sits at the fragment's position.
+    void PlaceFirstRows(const float rot[3][3]) const;
+    void PlaceRow(long j) const;
+    void MoveToPivotPosition(const Crystal& crystal) const;
 
     mutable ScatteringComponentList mComponentList;
     long mRowCount = 0;
