@@ -20,6 +20,8 @@ constexpr int kWorldCount = 30;
 constexpr int kTrialsPerWorld = 10;
 constexpr long kScheduleUpdateInterval = 300;
 constexpr long kReportInterval = 3000;
+// The world argument of a simulated-annealing step.
+constexpr int kNoWorld = -1;
 
 // Progress texts print their numbers in the default format (6 significant
 // digits), whatever an earlier listing left on standard output.
@@ -92,7 +94,7 @@ WXOptimizationObj* MonteCarloObj::WXCreate(WXQuorObj* parent)
 {
     const OptimizationWindowHooks& hooks = GetOptimizationWindowHooks();
     if (!hooks.createMonteCarloWindow) {
-        throw KestrixException("MonteCarloObj::WXCreate(): no window library to show the optimiser " + mName);
+        throw KestrixRefusal("MonteCarloObj::WXCreate(): no window library to show the optimiser " + mName);
     }
     mWindow = hooks.createMonteCarloWindow(parent, this);
     return mWindow;
@@ -196,6 +198,81 @@ void MonteCarloObj::AbandonRun() noexcept
     }
 }
 
+// The stopwatch of one run and the time of its last autosave.
+struct MonteCarloObj::RunClock {
+    Chronometer chrono;
+    float lastSaveSeconds = 0;
+};
+
+// The ladders, costs, saved configurations and acceptance counts of the
+// worlds of one parallel-tempering run.
+struct MonteCarloObj::TemperingWorlds {
+    QuorVector<float> temperature{kWorldCount};
+    QuorVector<float> amplitude{kWorldCount};
+    QuorVector<float> cost{kWorldCount};
+    QuorVector<long> set{kWorldCount};
+    QuorVector<long> accepted{kWorldCount};
+    long exchangeSet = -1;
+};
+
+float MonteCarloObj::StartRunCosts()
+{
+    const float startCost = GetOverallCost();
+    mCurrentCost = mBestCost = startCost;
+    return startCost;
+}
+
+void MonteCarloObj::CreateBestAndLastParamSets()
+{
+    mBestParSetId = mParList.CreateParamSet("MonteCarloObj:Best parameters");
+    mRunHasBestSet = true;
+    mLastParSetId = mParList.CreateParamSet("MonteCarloObj:Last parameters");
+}
+
+void MonteCarloObj::RecordNewBest(float cost, long trial, int world, bool silent)
+{
+    mBestCost = cost;
+    MarkNewBestConfiguration();
+    mParList.SaveParamSet(mBestParSetId);
+    if (!silent) {
+        std::ostringstream line;
+        if (world == kNoWorld) {
+            line << "Trial :" << trial;
+        } else {
+            line << "->Trial :" << trial << " World=" << world;
+        }
+        line << " Temp=" << mTemperature << " Mutation Ampl.: " << mAmplitude << " NEW Best Cost=" << mBestCost;
+        WriteLine(line);
+        if (world != kNoWorld) PrintCostReport();
+    }
+    RefreshDisplay();
+}
+
+bool MonteCarloObj::RunShouldStop(float finalCost) const
+{
+    return mBestCost < finalCost || mStopRequested.load();
+}
+
+void MonteCarloObj::ReportRunStopped(bool silent, bool withBestCost) const
+{
+    if (silent) return;
+    WriteLine("");
+    WriteLine("");
+    if (withBestCost) {
+        std::ostringstream line;
+        line << "Refinement Stopped:" << mBestCost;
+        WriteLine(line);
+    } else {
+        WriteLine("Refinement Stopped.");
+    }
+}
+
+void MonteCarloObj::RestoreBestConfiguration()
+{
+    mParList.RestoreParamSet(mBestParSetId);
+    mCurrentCost = GetOverallCost();
+}
+
 void MonteCarloObj::RunSimulatedAnnealing(TrialCounter& nbTrials, long budget, bool silent, float finalCost)
 {
     if (!silent) {
@@ -203,263 +280,262 @@ void MonteCarloObj::RunSimulatedAnnealing(TrialCounter& nbTrials, long budget, b
         PrintCostReport();
     }
     mParList.ClearParamSets();
-    const float startCost = GetOverallCost();
-    mCurrentCost = mBestCost = startCost;
-    mBestParSetId = mParList.CreateParamSet("MonteCarloObj:Best parameters");
-    mRunHasBestSet = true;
-    mLastParSetId = mParList.CreateParamSet("MonteCarloObj:Last parameters");
+    StartRunCosts();
+    CreateBestAndLastParamSets();
     long acceptedForReport = 0;
     long acceptedForSchedule = 0;
     mTemperature = ScheduleMidpoint(mTemperatureMin, mTemperatureMax);
     mAmplitude = ScheduleMidpoint(mAmplitudeMin, mAmplitudeMax);
-    Chronometer chrono;
-    chrono.Start();
-    float lastSaveSeconds = 0;
+    RunClock clock;
+    clock.chrono.Start();
     mTrialCount = 1;
 
     while (mTrialCount <= budget) {
         const long n = mTrialCount;
         if (n % kScheduleUpdateInterval == 1) {
-            const float rate = static_cast<float>(acceptedForSchedule) / kScheduleUpdateInterval;
-            const int temperatureSchedule = mTemperatureScheduleOption.GetChoice();
-            if (temperatureSchedule == ANNEALING_SMART) {
-                mTemperature = SmartAnnealingTemperature(mTemperature, rate, mTemperatureMin, mTemperatureMax);
-            } else {
-                mTemperature = AnnealingScheduleValue(temperatureSchedule, mTemperatureMin, mTemperatureMax, n, budget);
-            }
-            const int amplitudeSchedule = mAmplitudeScheduleOption.GetChoice();
-            if (amplitudeSchedule == ANNEALING_SMART) {
-                mAmplitude = SmartAmplitude(mAmplitude, rate, mAmplitudeMin, mAmplitudeMax);
-            } else {
-                mAmplitude = AnnealingScheduleValue(amplitudeSchedule, mAmplitudeMin, mAmplitudeMax, n, budget);
-            }
+            UpdateAnnealingSchedules(n, budget, static_cast<float>(acceptedForSchedule) / kScheduleUpdateInterval);
             acceptedForSchedule = 0;
         }
-        ApplyTrialMove(gRootRefParType);
-        const float cost = GetOverallCost();
-        bool accepted = false;
-        bool newBest = false;
-        if (cost < mCurrentCost) {
-            accepted = true;
-            mCurrentCost = cost;
-            mParList.SaveParamSet(mLastParSetId);
-            if (mCurrentCost < mBestCost) {
-                newBest = true;
-                mBestCost = mCurrentCost;
-                MarkNewBestConfiguration();
-                mParList.SaveParamSet(mBestParSetId);
-                if (!silent) {
-                    std::ostringstream line;
-                    line << "Trial :" << n << " Temp=" << mTemperature << " Mutation Ampl.: " << mAmplitude
-                         << " NEW Best Cost=" << mBestCost;
-                    WriteLine(line);
-                }
-                RefreshDisplay();
-            }
-        } else if (MetropolisAccepts(cost, mCurrentCost, mTemperature)) {
-            accepted = true;
-            mCurrentCost = cost;
-            mParList.SaveParamSet(mLastParSetId);
-        }
-        if (accepted) {
+        const TrialOutcome outcome = RunAnnealingTrial(n, silent);
+        if (outcome.accepted) {
             ++acceptedForReport;
             ++acceptedForSchedule;
-        } else {
-            mParList.RestoreParamSet(mLastParSetId);
         }
         if (n % kReportInterval == 0) {
-            if (!silent) {
-                std::ostringstream line;
-                line << "Trial :" << n << " Temp=" << mTemperature << " Mutation Ampl.: " << mAmplitude
-                     << " Best Cost=" << mBestCost << " Current Cost=" << mCurrentCost << " Accepting "
-                     << static_cast<int>(acceptedForReport * 100 / kReportInterval) << "% moves";
-                WriteLine(line);
-            }
+            if (!silent) WriteAnnealingProgress(n, acceptedForReport);
             acceptedForReport = 0;
             NotifyTrialCount();
         }
         mTrialCount = n + 1;
         nbTrials.fetch_sub(1);
-        if (mBestCost < finalCost || mStopRequested.load()) {
-            if (!silent) {
-                WriteLine("");
-                WriteLine("");
-                WriteLine("Refinement Stopped.");
-            }
+        if (RunShouldStop(finalCost)) {
+            ReportRunStopped(silent, false);
             break;
         }
-        AutosaveCheck(chrono, lastSaveSeconds, newBest, mLastParSetId);
+        AutosaveCheck(clock.chrono, clock.lastSaveSeconds, outcome.newBest, mLastParSetId);
     }
 
-    mParList.RestoreParamSet(mBestParSetId);
-    mCurrentCost = GetOverallCost();
+    RestoreBestConfiguration();
     if (!silent) {
         PrintCostReport();
-        WriteElapsedTimeLine(std::cout, chrono.ElapsedSeconds());
+        WriteElapsedTimeLine(std::cout, clock.chrono.ElapsedSeconds());
     }
+}
+
+void MonteCarloObj::UpdateAnnealingSchedules(long trial, long budget, float acceptanceRate)
+{
+    const int temperatureSchedule = mTemperatureScheduleOption.GetChoice();
+    if (temperatureSchedule == ANNEALING_SMART) {
+        mTemperature = SmartAnnealingTemperature(mTemperature, acceptanceRate, mTemperatureMin, mTemperatureMax);
+    } else {
+        mTemperature = AnnealingScheduleValue(temperatureSchedule, mTemperatureMin, mTemperatureMax, trial, budget);
+    }
+    const int amplitudeSchedule = mAmplitudeScheduleOption.GetChoice();
+    if (amplitudeSchedule == ANNEALING_SMART) {
+        mAmplitude = SmartAmplitude(mAmplitude, acceptanceRate, mAmplitudeMin, mAmplitudeMax);
+    } else {
+        mAmplitude = AnnealingScheduleValue(amplitudeSchedule, mAmplitudeMin, mAmplitudeMax, trial, budget);
+    }
+}
+
+MonteCarloObj::TrialOutcome MonteCarloObj::RunAnnealingTrial(long trial, bool silent)
+{
+    TrialOutcome outcome;
+    ApplyTrialMove(gRootRefParType);
+    const float cost = GetOverallCost();
+    if (cost < mCurrentCost) {
+        outcome.accepted = true;
+        mCurrentCost = cost;
+        mParList.SaveParamSet(mLastParSetId);
+        if (mCurrentCost < mBestCost) {
+            outcome.newBest = true;
+            RecordNewBest(mCurrentCost, trial, kNoWorld, silent);
+        }
+    } else if (MetropolisAccepts(cost, mCurrentCost, mTemperature)) {
+        outcome.accepted = true;
+        mCurrentCost = cost;
+        mParList.SaveParamSet(mLastParSetId);
+    }
+    if (!outcome.accepted) mParList.RestoreParamSet(mLastParSetId);
+    return outcome;
+}
+
+void MonteCarloObj::WriteAnnealingProgress(long trial, long accepted) const
+{
+    std::ostringstream line;
+    line << "Trial :" << trial << " Temp=" << mTemperature << " Mutation Ampl.: " << mAmplitude
+         << " Best Cost=" << mBestCost << " Current Cost=" << mCurrentCost << " Accepting "
+         << static_cast<int>(accepted * 100 / kReportInterval) << "% moves";
+    WriteLine(line);
 }
 
 void MonteCarloObj::RunParallelTempering(TrialCounter& nbTrials, long budget, bool silent, float finalCost)
 {
     if (!silent) WriteLine("Starting Parallel Tempering Optimization");
 
-    QuorVector<float> worldTemperature(kWorldCount);
-    QuorVector<float> worldAmplitude(kWorldCount);
-    const int temperatureSchedule = mTemperatureScheduleOption.GetChoice();
-    const int amplitudeSchedule = mAmplitudeScheduleOption.GetChoice();
-    for (int i = 0; i < kWorldCount; ++i) {
-        worldTemperature(i) = TemperatureLadderValue(temperatureSchedule, mTemperatureMin, mTemperatureMax, i);
-        worldAmplitude(i) = AmplitudeLadderValue(amplitudeSchedule, mAmplitudeMin, mAmplitudeMax, i);
-    }
-    {
-        // The ladders are shown even in a quiet run.
-        std::ostringstream ladders;
-        for (int i = 0; i < kWorldCount; ++i) ladders << worldTemperature(i) << '\n';
-        ladders << '\n';
-        for (int i = 0; i < kWorldCount; ++i) ladders << worldAmplitude(i) << '\n';
-        ladders << '\n';
-        std::cout << ladders.str() << std::flush;
-    }
-
-    const float startCost = GetOverallCost();
-    mCurrentCost = mBestCost = startCost;
-    QuorVector<float> worldCost(kWorldCount);
-    worldCost = startCost;
-    QuorVector<long> worldSet(kWorldCount);
-    for (int i = 0; i < kWorldCount; ++i) worldSet(i) = mParList.CreateParamSet("");
-    mBestParSetId = mParList.CreateParamSet("MonteCarloObj:Best parameters");
-    mRunHasBestSet = true;
-    mLastParSetId = mParList.CreateParamSet("MonteCarloObj:Last parameters");
-    const long exchangeSet = mParList.CreateParamSet("Tmp Par Set");
-    QuorVector<long> worldAccepted(kWorldCount);
-    worldAccepted = 0;
-
-    {
-        QuorVector<unsigned int> groups(mParList.GetParCount());
-        groups = 0u;
-        unsigned int firstGroup = 1;
-        for (long i = 0; i < mRecursiveObjects.GetCount(); ++i)
-            mRecursiveObjects.GetByIndex(i).FillGeneGroups(mParList, groups, firstGroup);
-        for (long i = 0; i < mParList.GetParCount(); ++i) {
-            if (!silent) {
-                std::ostringstream prefix;
-                prefix << "Gene Group:" << groups(i) << " :";
-                std::cout << prefix.str();
-            }
-            mParList.GetPar(i).Print();
-        }
-    }
+    TemperingWorlds worlds;
+    SetUpWorldLadders(worlds);
+    WriteWorldLadders(worlds);
+    CreateWorldParamSets(worlds, StartRunCosts());
+    ListParametersWithGeneGroups(silent);
 
     bool reportDue = false;
-    Chronometer chrono;
-    chrono.Start();
-    float lastSaveSeconds = 0;
+    RunClock clock;
+    clock.chrono.Start();
 
     while (mTrialCount < budget) {
         for (int world = 0; world < kWorldCount; ++world) {
-            mParList.RestoreParamSet(worldSet(world));
-            mAmplitude = worldAmplitude(world);
-            mTemperature = worldTemperature(world);
-            for (int t = 0; t < kTrialsPerWorld; ++t) {
-                const long n = mTrialCount;
-                mParList.SaveParamSet(mLastParSetId);
-                ApplyTrialMove(gRootRefParType);
-                const float cost = GetOverallCost();
-                bool accepted = false;
-                bool newBest = false;
-                if (cost < worldCost(world)) {
-                    accepted = true;
-                    worldCost(world) = cost;
-                    mParList.SaveParamSet(worldSet(world));
-                    if (cost < mBestCost) {
-                        newBest = true;
-                        mBestCost = cost;
-                        MarkNewBestConfiguration();
-                        mParList.SaveParamSet(mBestParSetId);
-                        if (!silent) {
-                            std::ostringstream line;
-                            line << "->Trial :" << n << " World=" << world << " Temp=" << mTemperature
-                                 << " Mutation Ampl.: " << mAmplitude << " NEW Best Cost=" << mBestCost;
-                            WriteLine(line);
-                            PrintCostReport();
-                        }
-                        RefreshDisplay();
-                    }
-                } else if (MetropolisAccepts(cost, worldCost(world), mTemperature)) {
-                    accepted = true;
-                    worldCost(world) = cost;
-                    mParList.SaveParamSet(worldSet(world));
-                }
-                if (accepted) ++worldAccepted(world);
-                AutosaveCheck(chrono, lastSaveSeconds, newBest, accepted ? worldSet(world) : mLastParSetId);
-                if (!accepted) mParList.RestoreParamSet(mLastParSetId);
-                mTrialCount = n + 1;
-                nbTrials.fetch_sub(1);
-                if (mTrialCount % kReportInterval == 0) reportDue = true;
-            }
+            if (RunWorldTrials(worlds, world, nbTrials, clock, silent)) reportDue = true;
         }
-
-        for (int world = 1; world < kWorldCount; ++world) {
-            if (ExchangeAcceptsDraw(worldCost(world) - worldCost(world - 1), worldTemperature(world), KestrixRand())) {
-                mParList.CopyParamSet(worldSet(world), exchangeSet);
-                mParList.CopyParamSet(worldSet(world - 1), worldSet(world));
-                mParList.CopyParamSet(exchangeSet, worldSet(world - 1));
-                const float cost = worldCost(world);
-                worldCost(world) = worldCost(world - 1);
-                worldCost(world - 1) = cost;
-            }
-        }
-
+        ExchangeNeighbourWorlds(worlds);
         if (reportDue) {
             reportDue = false;
-            for (int world = 0; world < kWorldCount; ++world) worldAccepted(world) *= 30;
-            if (!silent) {
-                std::ostringstream line;
-                line << "Trial :" << mTrialCount << " Best Cost=" << mBestCost << " ";
-                std::cout << line.str();
-                WriteElapsedTimeLine(std::cout, chrono.ElapsedSeconds());
-                for (int world = 0; world < kWorldCount; ++world) {
-                    std::ostringstream worldLine;
-                    worldLine << "   World :" << world << " Temp.: " << worldTemperature(world)
-                              << " Mutation Ampl.: " << worldAmplitude(world) << " Current Cost=" << worldCost(world)
-                              << " Accepting " << static_cast<int>(worldAccepted(world) * 100 / kReportInterval)
-                              << "% moves ";
-                    WriteLine(worldLine);
-                }
-            }
-            for (int world = 0; world < kWorldCount; ++world) {
-                const float rate = static_cast<float>(worldAccepted(world)) / kReportInterval;
-                if (mAmplitudeScheduleOption.GetChoice() == ANNEALING_SMART)
-                    worldAmplitude(world) = SmartAmplitude(worldAmplitude(world), rate, mAmplitudeMin, mAmplitudeMax);
-                if (mTemperatureScheduleOption.GetChoice() == ANNEALING_SMART)
-                    worldTemperature(world) =
-                        SmartLadderTemperature(worldTemperature(world), rate, mTemperatureMin, mTemperatureMax);
-            }
-            worldAccepted = 0;
-            NotifyTrialCount();
+            ReportAndAdaptWorlds(worlds, clock, silent);
         }
-
-        if (mBestCost < finalCost || mStopRequested.load()) {
-            if (!silent) {
-                WriteLine("");
-                WriteLine("");
-                std::ostringstream line;
-                line << "Refinement Stopped:" << mBestCost;
-                WriteLine(line);
-            }
+        if (RunShouldStop(finalCost)) {
+            ReportRunStopped(silent, true);
             break;
         }
     }
 
     if (!silent) PrintCostReport();
-    mParList.RestoreParamSet(mBestParSetId);
-    mCurrentCost = GetOverallCost();
+    RestoreBestConfiguration();
     if (!silent) {
         PrintCostFunctionLines();
         std::ostringstream line;
         line << "Overall cost:" << mCurrentCost << "(" << mBestCost << ")";
         WriteLine(line);
-        WriteElapsedTimeLine(std::cout, chrono.ElapsedSeconds());
+        WriteElapsedTimeLine(std::cout, clock.chrono.ElapsedSeconds());
+    }
+}
+
+void MonteCarloObj::SetUpWorldLadders(TemperingWorlds& worlds) const
+{
+    const int temperatureSchedule = mTemperatureScheduleOption.GetChoice();
+    const int amplitudeSchedule = mAmplitudeScheduleOption.GetChoice();
+    for (int i = 0; i < kWorldCount; ++i) {
+        worlds.temperature(i) = TemperatureLadderValue(temperatureSchedule, mTemperatureMin, mTemperatureMax, i);
+        worlds.amplitude(i) = AmplitudeLadderValue(amplitudeSchedule, mAmplitudeMin, mAmplitudeMax, i);
+    }
+}
+
+void MonteCarloObj::WriteWorldLadders(const TemperingWorlds& worlds)
+{
+    // The ladders are shown even in a quiet run.
+    std::ostringstream ladders;
+    for (int i = 0; i < kWorldCount; ++i) ladders << worlds.temperature(i) << '\n';
+    ladders << '\n';
+    for (int i = 0; i < kWorldCount; ++i) ladders << worlds.amplitude(i) << '\n';
+    ladders << '\n';
+    std::cout << ladders.str() << std::flush;
+}
+
+void MonteCarloObj::CreateWorldParamSets(TemperingWorlds& worlds, float startCost)
+{
+    worlds.cost = startCost;
+    for (int i = 0; i < kWorldCount; ++i) worlds.set(i) = mParList.CreateParamSet("");
+    CreateBestAndLastParamSets();
+    worlds.exchangeSet = mParList.CreateParamSet("Tmp Par Set");
+    worlds.accepted = 0;
+}
+
+void MonteCarloObj::ListParametersWithGeneGroups(bool silent)
+{
+    QuorVector<unsigned int> groups(mParList.GetParCount());
+    groups = 0u;
+    unsigned int firstGroup = 1;
+    for (long i = 0; i < mRecursiveObjects.GetCount(); ++i)
+        mRecursiveObjects.GetByIndex(i).FillGeneGroups(mParList, groups, firstGroup);
+    for (long i = 0; i < mParList.GetParCount(); ++i) {
+        if (!silent) {
+            std::ostringstream prefix;
+            prefix << "Gene Group:" << groups(i) << " :";
+            std::cout << prefix.str();
+        }
+        mParList.GetPar(i).Print();
+    }
+}
+
+bool MonteCarloObj::RunWorldTrials(TemperingWorlds& worlds, int world, TrialCounter& nbTrials, RunClock& clock,
+                                   bool silent)
+{
+    bool reportDue = false;
+    mParList.RestoreParamSet(worlds.set(world));
+    mAmplitude = worlds.amplitude(world);
+    mTemperature = worlds.temperature(world);
+    for (int t = 0; t < kTrialsPerWorld; ++t) {
+        const long n = mTrialCount;
+        mParList.SaveParamSet(mLastParSetId);
+        ApplyTrialMove(gRootRefParType);
+        const float cost = GetOverallCost();
+        TrialOutcome outcome;
+        if (cost < worlds.cost(world)) {
+            outcome.accepted = true;
+            worlds.cost(world) = cost;
+            mParList.SaveParamSet(worlds.set(world));
+            if (cost < mBestCost) {
+                outcome.newBest = true;
+                RecordNewBest(cost, n, world, silent);
+            }
+        } else if (MetropolisAccepts(cost, worlds.cost(world), mTemperature)) {
+            outcome.accepted = true;
+            worlds.cost(world) = cost;
+            mParList.SaveParamSet(worlds.set(world));
+        }
+        if (outcome.accepted) ++worlds.accepted(world);
+        AutosaveCheck(clock.chrono, clock.lastSaveSeconds, outcome.newBest,
+                      outcome.accepted ? worlds.set(world) : mLastParSetId);
+        if (!outcome.accepted) mParList.RestoreParamSet(mLastParSetId);
+        mTrialCount = n + 1;
+        nbTrials.fetch_sub(1);
+        if (mTrialCount % kReportInterval == 0) reportDue = true;
+    }
+    return reportDue;
+}
+
+void MonteCarloObj::ExchangeNeighbourWorlds(TemperingWorlds& worlds)
+{
+    for (int world = 1; world < kWorldCount; ++world) {
+        if (ExchangeAcceptsDraw(worlds.cost(world) - worlds.cost(world - 1), worlds.temperature(world),
+                                KestrixRand())) {
+            mParList.CopyParamSet(worlds.set(world), worlds.exchangeSet);
+            mParList.CopyParamSet(worlds.set(world - 1), worlds.set(world));
+            mParList.CopyParamSet(worlds.exchangeSet, worlds.set(world - 1));
+            const float cost = worlds.cost(world);
+            worlds.cost(world) = worlds.cost(world - 1);
+            worlds.cost(world - 1) = cost;
+        }
+    }
+}
+
+void MonteCarloObj::ReportAndAdaptWorlds(TemperingWorlds& worlds, RunClock& clock, bool silent)
+{
+    for (int world = 0; world < kWorldCount; ++world) worlds.accepted(world) *= 30;
+    if (!silent) WriteWorldsProgress(worlds, clock);
+    for (int world = 0; world < kWorldCount; ++world) {
+        const float rate = static_cast<float>(worlds.accepted(world)) / kReportInterval;
+        if (mAmplitudeScheduleOption.GetChoice() == ANNEALING_SMART)
+            worlds.amplitude(world) = SmartAmplitude(worlds.amplitude(world), rate, mAmplitudeMin, mAmplitudeMax);
+        if (mTemperatureScheduleOption.GetChoice() == ANNEALING_SMART)
+            worlds.temperature(world) =
+                SmartLadderTemperature(worlds.temperature(world), rate, mTemperatureMin, mTemperatureMax);
+    }
+    worlds.accepted = 0;
+    NotifyTrialCount();
+}
+
+void MonteCarloObj::WriteWorldsProgress(const TemperingWorlds& worlds, RunClock& clock) const
+{
+    std::ostringstream line;
+    line << "Trial :" << mTrialCount << " Best Cost=" << mBestCost << " ";
+    std::cout << line.str();
+    WriteElapsedTimeLine(std::cout, clock.chrono.ElapsedSeconds());
+    for (int world = 0; world < kWorldCount; ++world) {
+        std::ostringstream worldLine;
+        worldLine << "   World :" << world << " Temp.: " << worlds.temperature(world)
+                  << " Mutation Ampl.: " << worlds.amplitude(world) << " Current Cost=" << worlds.cost(world)
+                  << " Accepting " << static_cast<int>(worlds.accepted(world) * 100 / kReportInterval) << "% moves ";
+        WriteLine(worldLine);
     }
 }
 

@@ -75,8 +75,42 @@ public:
 
 private:
     void InitDefaults(float temperatureMax, float temperatureMin, float amplitudeMax);
+    struct RunClock;
+    struct TemperingWorlds;
+    struct TrialOutcome {
+        bool accepted = false;
+        bool newBest = false;
+    };
+
     void RunSimulatedAnnealing(TrialCounter& nbTrials, long budget, bool silent, float finalCost);
     void RunParallelTempering(TrialCounter& nbTrials, long budget, bool silent, float finalCost);
+
+    // Steps shared by both algorithms.
+    // Evaluates the starting configuration as current and best cost.
+    float StartRunCosts();
+    void CreateBestAndLastParamSets();
+    // Stores the configuration in place as the new best, announces it (world
+    // kNoWorld: simulated annealing) and refreshes the windows.
+    void RecordNewBest(float cost, long trial, int world, bool silent);
+    bool RunShouldStop(float finalCost) const;
+    void ReportRunStopped(bool silent, bool withBestCost) const;
+    void RestoreBestConfiguration();
+
+    // Steps of simulated annealing.
+    void UpdateAnnealingSchedules(long trial, long budget, float acceptanceRate);
+    TrialOutcome RunAnnealingTrial(long trial, bool silent);
+    void WriteAnnealingProgress(long trial, long accepted) const;
+
+    // Steps of parallel tempering.
+    void SetUpWorldLadders(TemperingWorlds& worlds) const;
+    static void WriteWorldLadders(const TemperingWorlds& worlds);
+    void CreateWorldParamSets(TemperingWorlds& worlds, float startCost);
+    void ListParametersWithGeneGroups(bool silent);
+    // One world's trials of a sweep; true when the trial count passed a report point.
+    bool RunWorldTrials(TemperingWorlds& worlds, int world, TrialCounter& nbTrials, RunClock& clock, bool silent);
+    void ExchangeNeighbourWorlds(TemperingWorlds& worlds);
+    void ReportAndAdaptWorlds(TemperingWorlds& worlds, RunClock& clock, bool silent);
+    void WriteWorldsProgress(const TemperingWorlds& worlds, RunClock& clock) const;
     // Cleans up after a failure inside a run, before it propagates.
     void AbandonRun() noexcept;
     // Draws only when the cost rose.
