@@ -149,6 +149,11 @@ public:
     // Draws the cell and every scatterer into the current display list.
     virtual void DrawGL(bool onlyIndependentAtoms, float xMin, float xMax, float yMin, float yMax, float zMin,
                         float zMax) const;
+    // The structure as one CIF 1.1 data block: the constrained cell, the
+    // group with every operation, one atom site per component of an atomic
+    // power as the structure factors see it (no occupancy correction);
+    // fullerene-like shells as comments (body in structure/CrystalCIF.cpp).
+    virtual void WriteCIF(std::ostream& os) const;
 
 private:
     // True when the six values are finite and their angles close.
