@@ -465,6 +465,9 @@ const ScatteringComponentList& Crystal::GetComponentList() const
                  mClockScattCompList < mSpaceGroup.GetClock() || mClockScattCompList < mUseDynPopCorr.GetClock();
     for (long i = 0; !stale && i < mScattererRegistry.GetCount(); ++i)
         stale = mClockScattCompList < mScattererRegistry.GetByIndex(i).GetClock();
+    // A power given another element regroups the components for the correction.
+    for (long i = 0; !stale && i < mScatteringPowerRegistry.GetCount(); ++i)
+        stale = mClockScattCompList < mScatteringPowerRegistry.GetByIndex(i).GetDynPopCorrIndexClock();
     if (!stale) return mScattCompList;
 
     mScattCompList.Reset();

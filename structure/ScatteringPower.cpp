@@ -99,6 +99,13 @@ float& ScatteringPower::GetBisoRef()
     return mBiso;
 }
 
+void ScatteringPower::SetDynPopCorrIndex(int index)
+{
+    if (index == mDynPopCorrIndex) return;
+    mDynPopCorrIndex = index;
+    mClockDynPopCorrIndex.Tick();
+}
+
 void ScatteringPower::SetRGBColour(float r, float g, float b)
 {
     mColourRGB[0] = r;

@@ -57,6 +57,9 @@ public:
     // Powers with equal indices count as the same kind of atom for the
     // crystal's occupancy correction and anti-bump cost.
     int GetDynPopCorrIndex() const { return mDynPopCorrIndex; }
+    // Ticked when that index changes (a new element), which regroups the
+    // crystal's components.
+    const RefinableObjClock& GetDynPopCorrIndexClock() const { return mClockDynPopCorrIndex; }
     int GetPowerIndex() const { return mScatteringPowerId; }
     // Ticked by every change of the scattering data (element, Biso); colour
     // changes do not tick it.
@@ -68,7 +71,11 @@ public:
     void SetRGBColour(float r, float g, float b);
 
 protected:
+    // Ticks the index clock when the index differs.
+    void SetDynPopCorrIndex(int index);
+
     int mDynPopCorrIndex = 0;
+    RefinableObjClock mClockDynPopCorrIndex;
     float mBiso = 1.0f;
     bool mIsIsotropic = true;
     int mScatteringPowerId;

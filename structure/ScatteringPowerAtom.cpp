@@ -99,7 +99,7 @@ void ScatteringPowerAtom::Init(const std::string& name, const std::string& symbo
     mAtomicNumber = atom->Z;
     // The radius only draws the atom: an element without one gets a plain size.
     mRadius = radius != nullptr ? radius->radius : 1.0f;
-    mDynPopCorrIndex = mAtomicNumber;
+    SetDynPopCorrIndex(mAtomicNumber);
 
     mColourName = ColourNameOfElement(mAtomicNumber);
     ResolveRGBColour();

@@ -54,7 +54,7 @@ void ScatteringPowerFullerene::Init(const std::string& name, int atomCount, floa
     // shell atoms' Biso must tick it.
     if (RefinablePar* biso = mpAtomScattPow->GetPar(&mpAtomScattPow->GetBisoRef())) biso->SetClock(mClock);
 
-    mDynPopCorrIndex = mpAtomScattPow->GetDynPopCorrIndex() * atomCount;
+    SetDynPopCorrIndex(mpAtomScattPow->GetDynPopCorrIndex() * atomCount);
     mColourRGB[0] = 0.2f;
     mColourRGB[1] = 0.2f;
     mColourRGB[2] = 0.2f;

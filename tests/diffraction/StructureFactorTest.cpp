@@ -409,6 +409,22 @@ TEST(StructureFactor, ComponentsAreComparedWithTheKeptCopy)
     EXPECT_GT(std::fabs(data.GetStructureFactorReal()(1) - 0.5f * one), 0.1f);
 }
 
+TEST(StructureFactor, APowerGivenAnotherElementRegroupsTheNextCalculation)
+{
+    // Two atoms 0.5 A apart share their occupancy only while of one element.
+    const auto crystalOf = [](const char* second) {
+        return MakeCrystal(10, 10, 10, 90, 90, 90, "P1",
+                           {{"C1", "C", 0.10f, 0.5f, 0.5f, 1.0f}, {"X1", second, 0.15f, 0.5f, 0.5f, 1.0f}});
+    };
+    NeutronSetup s(crystalOf("O"), SomeReflections());
+    s.data.GetStructureFactorReal();
+    auto& power = dynamic_cast<ScatteringPowerAtom&>(s.crystal->GetScatteringPowerRegistry().GetByName("O_1.000000"));
+    power.Init(power.GetName(), "C", 1.0f);
+    NeutronSetup fresh(crystalOf("C"), SomeReflections());
+    ASSERT_NEAR(fresh.crystal->GetComponentList()(0).mDynPopCorr, 0.6429f, 3e-4f);
+    EXPECT_LT(MaxDifference(s.data, fresh.data), 1e-5f * MaxAbsF(fresh.data));
+}
+
 TEST(StructureFactor, PowersWithEqualIndexMapsAreStillTold)
 {
     // Two lists of two powers whose maps (global -> compact index) are equal

@@ -99,6 +99,28 @@ TEST(DynPopCorrTest, OverlappingIdenticalAtomsShareTheirOccupancy)
     EXPECT_NEAR(trigonal->GetComponentList()(0).mDynPopCorr, 1.0f / 3, 1e-4f);
 }
 
+TEST(DynPopCorrTest, APowerGivenAnotherElementRegroupsTheComponents)
+{
+    // C and O 0.5 A apart: alone in their kinds until the O power becomes C.
+    auto crystal = MakeCube("P1", 10, {{0.10f, 0.5f, 0.5f, "C"}, {0.15f, 0.5f, 0.5f, "O"}});
+    auto& power = dynamic_cast<ScatteringPowerAtom&>(crystal->GetScatteringPowerRegistry().GetByName("O"));
+    EXPECT_EQ(crystal->GetComponentList()(1).mDynPopCorr, 1);
+    const struct {
+        const char* symbol;
+        float expected;
+    } steps[] = {{"C", 0.6429f}, {"N", 1}, {"C", 0.6429f}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.symbol);
+        power.Init("O", step.symbol, 1);
+        const ScatteringComponentList& list = crystal->GetComponentList();
+        for (int i = 0; i < 2; ++i) EXPECT_NEAR(list(i).mDynPopCorr, step.expected, 3e-4f) << i;
+    }
+    // The same element again regroups nothing.
+    const RefinableObjClock clock = power.GetDynPopCorrIndexClock();
+    power.Init("O", "C", 2);
+    EXPECT_FALSE(clock < power.GetDynPopCorrIndexClock());
+}
+
 TEST(DynPopCorrTest, OptionOffGivesOne)
 {
     auto crystal = MakeCube("P -1", 10, {{0, 0, 0, "C"}, {0.02f, 0, 0, "C"}});
