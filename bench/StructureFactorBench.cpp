@@ -1,4 +1,5 @@
-// Structure factors of a 100-atom crystal in P 21/c for 2000 reflections.
+// Structure factors of a 100-atom crystal in P 21/c (and in P 41) for 2000
+// reflections.
 // "per_atom_pos_refl" is the time per atom x 4 symmetric positions x
 // reflection (the centrosymmetric group computes 2 of the 4, cosines only).
 #include <benchmark/benchmark.h>
@@ -31,10 +32,15 @@ private:
 };
 
 struct Setup {
-    Setup()
+    // P 21/c takes the factorised sums; P 41 (four positions, fourfold
+    // rotations) the sums of one phase per symmetric position.
+    explicit Setup(bool general = false)
     {
         crystal = std::make_unique<Crystal>();
-        crystal->Init(10, 12, 14, 1.5707964f, 1.7453293f, 1.5707964f, "P 21/c", "bench");
+        if (general)
+            crystal->Init(11, 11, 14, 1.5707964f, 1.5707964f, 1.5707964f, "P 41", "bench");
+        else
+            crystal->Init(10, 12, 14, 1.5707964f, 1.7453293f, 1.5707964f, "P 21/c", "bench");
         KestrixBench::AddRandomAtoms(*crystal, kAtomCount);
         data = std::make_unique<BenchData>();
         data->GetRadiation().SetWavelength(1.0f);
@@ -58,10 +64,13 @@ struct Setup {
     std::unique_ptr<BenchData> data;
 };
 
-Setup& GetSetup()
+Setup& GetSetup(bool general = false)
 {
     static Setup* setup = new Setup;
-    return *setup;
+    static Setup* generalSetup = nullptr;
+    if (!general) return *setup;
+    if (generalSetup == nullptr) generalSetup = new Setup(true);
+    return *generalSetup;
 }
 
 void SetElementCounter(benchmark::State& state)
@@ -72,9 +81,9 @@ void SetElementCounter(benchmark::State& state)
 }
 
 // The geometric part of every atom and the sum, nothing else.
-void StructureFactors(benchmark::State& state, bool tabulated)
+void StructureFactors(benchmark::State& state, bool tabulated, bool general = false)
 {
-    Setup& s = GetSetup();
+    Setup& s = GetSetup(general);
     s.data->StartOptimization(tabulated, false);
     for (auto _ : state) {
         s.data->SetIgnoreImagScattFact(false); // makes the geometric parts stale
@@ -86,6 +95,8 @@ void StructureFactors(benchmark::State& state, bool tabulated)
 
 void BM_StructureFactorsExact(benchmark::State& state) { StructureFactors(state, false); }
 void BM_StructureFactorsTabulated(benchmark::State& state) { StructureFactors(state, true); }
+void BM_StructureFactorsGeneralGroupExact(benchmark::State& state) { StructureFactors(state, false, true); }
+void BM_StructureFactorsGeneralGroupTabulated(benchmark::State& state) { StructureFactors(state, true, true); }
 
 // One optimisation trial: one atom moves, the crystal rebuilds its
 // components (with the dynamical occupancy correction when on), the
@@ -116,6 +127,8 @@ void BM_TrialOneAtomMovedTabulatedNoDynPopCorr(benchmark::State& state) { Trial(
 
 BENCHMARK(BM_StructureFactorsExact)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StructureFactorsTabulated)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StructureFactorsGeneralGroupExact)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StructureFactorsGeneralGroupTabulated)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TrialOneAtomMovedTabulated)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TrialOneAtomMovedExact)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TrialOneAtomMovedTabulatedNoDynPopCorr)->Unit(benchmark::kMicrosecond);

@@ -19,10 +19,11 @@ std::once_flag gSinCosTablesOnce;
 // built with -ffast-math, which would fold it away.
 constexpr float kRoundMagic = 12582912.0f;
 
-// A copy of each kernel for processors with AVX2 (8 floats and gathers),
-// chosen at load time; the default copy runs everywhere.
+// A copy of each kernel for processors with AVX-512 (16 floats) and with
+// AVX2 (8 floats and gathers), chosen at load time; the default copy runs
+// everywhere.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define KESTRIX_KERNEL_CLONES __attribute__((target_clones("avx2", "default")))
+#define KESTRIX_KERNEL_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define KESTRIX_KERNEL_CLONES
 #endif
@@ -42,6 +43,27 @@ inline void SinCos2PiInline(float t, float& s, float& c)
         1.0f + a2 * (-0.5f + a2 * (4.16666667e-2f + a2 * (-1.38888889e-3f + a2 * 2.48015873e-5f)));
     // Rotate by iq quarter turns: odd quarters swap the two, and the signs
     // follow the quadrant (iq & 3 also holds for negative iq).
+    const float swap = static_cast<float>(iq & 1);
+    const float cosSign = 1.0f - static_cast<float>((iq + 1) & 2);
+    const float sinSign = 1.0f - static_cast<float>(iq & 2);
+    c = cosSign * (ca + swap * (sa - ca));
+    s = sinSign * (sa + swap * (ca - sa));
+}
+
+// The tabulated functions at table index i (0..9999) by the polynomial of
+// SinCos2PiInline, with the quarter turn taken from the integer index so that
+// no table is read: an eighth of a turn is 1250 entries.
+inline void SinCosTableIndex(unsigned i, float& s, float& c)
+{
+    const unsigned q = (i + 1250u) / 2500u;  // 0..4, 4 being a whole turn
+    const float a = static_cast<float>(static_cast<int>(i) - static_cast<int>(q * 2500u)) *
+                    6.28318530717958648e-4f;  // [-pi/4, pi/4]
+    const float a2 = a * a;
+    const float sa =
+        a * (1.0f + a2 * (-1.66666667e-1f + a2 * (8.33333333e-3f + a2 * (-1.98412698e-4f + a2 * 2.75573192e-6f))));
+    const float ca =
+        1.0f + a2 * (-0.5f + a2 * (4.16666667e-2f + a2 * (-1.38888889e-3f + a2 * 2.48015873e-5f)));
+    const int iq = static_cast<int>(q);
     const float swap = static_cast<float>(iq & 1);
     const float cosSign = 1.0f - static_cast<float>((iq + 1) & 2);
     const float sinSign = 1.0f - static_cast<float>(iq & 2);
@@ -111,22 +133,26 @@ void AccumulatePhasesTabulated(const int* __restrict hr, const int* __restrict k
     // arithmetic holds it and the remainder is never negative.
     const unsigned ux = static_cast<unsigned>(X), uy = static_cast<unsigned>(Y),
                    uz = static_cast<unsigned>(Z);
-    const float* __restrict cosT = gCosTable;
-    const float* __restrict sinT = gSinTable;
+    // The table entries themselves come from a polynomial: table loads are
+    // scalar gathers, the polynomial runs at the full vector width.
     if (im == nullptr) {
         for (int j = 0; j < n; ++j) {
             const unsigned i = (static_cast<unsigned>(hr[j]) * ux + static_cast<unsigned>(kr[j]) * uy +
                                 static_cast<unsigned>(lr[j]) * uz) %
                                static_cast<unsigned>(kSinCosTableSize);
-            re[j] += w * cosT[i];
+            float sv, cv;
+            SinCosTableIndex(i, sv, cv);
+            re[j] += w * cv;
         }
     } else {
         for (int j = 0; j < n; ++j) {
             const unsigned i = (static_cast<unsigned>(hr[j]) * ux + static_cast<unsigned>(kr[j]) * uy +
                                 static_cast<unsigned>(lr[j]) * uz) %
                                static_cast<unsigned>(kSinCosTableSize);
-            re[j] += w * cosT[i];
-            im[j] += w * sinT[i];
+            float sv, cv;
+            SinCosTableIndex(i, sv, cv);
+            re[j] += w * cv;
+            im[j] += w * sv;
         }
     }
 }
