@@ -2,9 +2,11 @@
 // steps (components, geometry, per-power factors, global temperature factor,
 // final sum), each run only when one of its inputs is newer than its result.
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <stdexcept>
+#include <vector>
 
 #include "diffraction/Radiation.h"
 #include "diffraction/ScatteringData.h"
@@ -36,6 +38,119 @@ bool HasObverseRhombohedralCentring(const SgOps& ops)
         if (v[0] == 4 && v[1] == 8 && v[2] == 8) b = true;
     }
     return a && b;
+}
+
+// Every rotation is a diagonal of signs, so each symmetric coordinate is
+// +-x + t along its own axis. P1 gains nothing from the factorised sums.
+bool HasFactorisedSums(const SgOps& ops, bool centro)
+{
+    if (ops.nRTMx == 1 && !centro) return false;
+    for (int s = 0; s < ops.nRTMx; ++s) {
+        const int* r = ops.SeitzMx[s].R;
+        if (r[1] != 0 || r[2] != 0 || r[3] != 0 || r[5] != 0 || r[6] != 0 || r[7] != 0) return false;
+    }
+    return true;
+}
+
+// The per-reflection part of the factorised sums (coefficients, offsets into
+// the per-axis terms), kept per thread for the reflections and the
+// operations it was computed for: in a run both stay the same from trial to
+// trial while the atoms move.
+struct FactorisedSetup {
+    std::vector<float> h, k, l;
+    std::vector<int> ops;
+    int lo[3] = {0, 0, 0};
+    int size[3] = {0, 0, 0};
+    int span = 0;
+    std::vector<int> ih, ik, il;
+    std::vector<float> coef;
+    bool realPhases = true;
+    // Scratch for the per-axis terms of one atom, and for the key.
+    std::vector<float> axis;
+    std::vector<int> keyScratch;
+
+    void Update(const float* hp, const float* kp, const float* lp, int n, const SgOps& ops, const int inv[3]);
+};
+
+void FactorisedSetup::Update(const float* hp, const float* kp, const float* lp, int n, const SgOps& sgOps,
+                             const int inv[3])
+{
+    std::vector<int>& key = keyScratch;
+    key.clear();
+    key.insert(key.end(), inv, inv + 3);
+    for (int s = 0; s < sgOps.nRTMx; ++s) {
+        key.insert(key.end(), sgOps.SeitzMx[s].R, sgOps.SeitzMx[s].R + 9);
+        key.insert(key.end(), sgOps.SeitzMx[s].T, sgOps.SeitzMx[s].T + 3);
+    }
+    if (key == ops && static_cast<int>(h.size()) == n && std::equal(hp, hp + n, h.begin()) &&
+        std::equal(kp, kp + n, k.begin()) && std::equal(lp, lp + n, l.begin()))
+        return;
+    ops = key;
+    h.assign(hp, hp + n);
+    k.assign(kp, kp + n);
+    l.assign(lp, lp + n);
+
+    std::vector<int> idx(3L * n);
+    for (int a = 0; a < 3; ++a) {
+        const float* v = a == 0 ? hp : a == 1 ? kp : lp;
+        int low = 0, high = 0;
+        for (int j = 0; j < n; ++j) {
+            idx[3L * j + a] = static_cast<int>(std::lround(v[j]));
+            low = std::min(low, idx[3L * j + a]);
+            high = std::max(high, idx[3L * j + a]);
+        }
+        lo[a] = low;
+        size[a] = high - low + 1;
+    }
+    ih.resize(n);
+    ik.resize(n);
+    il.resize(n);
+    for (int j = 0; j < n; ++j) {
+        ih[j] = idx[3L * j] - lo[0];
+        ik[j] = idx[3L * j + 1] - lo[1];
+        il[j] = idx[3L * j + 2] - lo[2];
+    }
+
+    // Translations in 1/24 of the cell give phases in 1/24 of a turn, whose
+    // sines and cosines are exact, so that the coefficients that cancel are 0.
+    double cos24[24], sin24[24];
+    for (int m = 0; m < 24; ++m) {
+        cos24[m] = std::cos(m * 3.14159265358979324 / 12);
+        sin24[m] = std::sin(m * 3.14159265358979324 / 12);
+        if (std::fabs(cos24[m]) < 1e-12) cos24[m] = 0;
+        if (std::fabs(sin24[m]) < 1e-12) sin24[m] = 0;
+    }
+    const int nSym = sgOps.nRTMx;
+    coef.assign(16L * n, 0.0f);
+    realPhases = true;
+    for (int j = 0; j < n; ++j) {
+        double re[8] = {0}, im[8] = {0};
+        for (int s = 0; s < nSym; ++s) {
+            const RTMx& m = sgOps.SeitzMx[s];
+            long phase = 0;
+            for (int a = 0; a < 3; ++a) phase += static_cast<long>(idx[3L * j + a]) * (2 * m.T[a] - inv[a]);
+            const int p = static_cast<int>(((phase % 24) + 24) % 24);
+            for (int set = 0; set < 8; ++set) {
+                int sign = 1;
+                for (int a = 0; a < 3; ++a)
+                    if (set & (1 << a)) sign *= m.R[4 * a];
+                re[set] += sign * cos24[p];
+                im[set] += sign * sin24[p];
+            }
+        }
+        for (int set = 0; set < 8; ++set) {
+            // Times i to the number of sines taken.
+            const int turns = __builtin_popcount(set) & 3;
+            const double cr = turns == 0 ? re[set] : turns == 1 ? -im[set] : turns == 2 ? -re[set] : im[set];
+            const double ci = turns == 0 ? im[set] : turns == 1 ? re[set] : turns == 2 ? -im[set] : -re[set];
+            coef[static_cast<std::size_t>(set) * n + j] = static_cast<float>(cr);
+            coef[static_cast<std::size_t>(8 + set) * n + j] = static_cast<float>(ci);
+            const bool even = (turns & 1) == 0;
+            if ((even && ci != 0) || (!even && cr != 0)) realPhases = false;
+        }
+    }
+    span = std::max({size[0], size[1], size[2]});
+    axis.assign(6L * std::max(span, kFactorisedRegisterSpan), 0.0f);
 }
 
 } // namespace
@@ -373,26 +488,72 @@ void ScatteringData::CalcGeometricStructureFactor(const ScatteringComponentList&
     }
 
     const int nComponent = components.GetComponentCount();
-    for (int i = 0; i < nComponent; ++i) {
-        const long p = powerIndex(i);
-        if (p < 0) continue;
-        const ScatteringComponent& comp = components(i);
-        const float w = comp.mOccupancy * comp.mDynPopCorr;
-        float* re = rg[p].data();
-        float* im = centro ? nullptr : ig[p].data();
-        for (int s = 0; s < nSym; ++s) {
-            const RTMx& m = ops.SeitzMx[s];
-            const double x = comp.mX, y = comp.mY, z = comp.mZ;
-            const float xs = static_cast<float>(m.R[0] * x + m.R[1] * y + m.R[2] * z + m.T[0] / 12.0 - shift[0]);
-            const float ys = static_cast<float>(m.R[3] * x + m.R[4] * y + m.R[5] * z + m.T[1] / 12.0 - shift[1]);
-            const float zs = static_cast<float>(m.R[6] * x + m.R[7] * y + m.R[8] * z + m.T[2] / 12.0 - shift[2]);
-            if (useApproximation) {
-                const int ix = ReduceModTableSize(static_cast<long>(xs * kSinCosTableSize));
-                const int iy = ReduceModTableSize(static_cast<long>(ys * kSinCosTableSize));
-                const int iz = ReduceModTableSize(static_cast<long>(zs * kSinCosTableSize));
-                AccumulatePhasesTabulated(mHTab.data(), mKTab.data(), mLTab.data(), nUsed, ix, iy, iz, w, re, im);
-            } else {
-                AccumulatePhasesExact(mH.data(), mK.data(), mL.data(), nUsed, xs, ys, zs, w, re, im);
+    if (nUsed > 0 && HasFactorisedSums(ops, centro)) {
+        // Per-axis terms of each atom times per-reflection coefficients: no
+        // phase per symmetric position. The tabulated mode reads the per-axis
+        // terms from the tables at the atom's position in 1/10000 of the cell.
+        thread_local FactorisedSetup setup;
+        const int inv[3] = {centro && !inversionAtOrigin ? ops.InvTr[0] : 0,
+                            centro && !inversionAtOrigin ? ops.InvTr[1] : 0,
+                            centro && !inversionAtOrigin ? ops.InvTr[2] : 0};
+        setup.Update(mH.data(), mK.data(), mL.data(), nUsed, ops, inv);
+        const float* cosT = GetCosTable();
+        const float* sinT = GetSinTable();
+        float* terms[3][2];
+        float* next = setup.axis.data();
+        const int stride = std::max(setup.span, kFactorisedRegisterSpan);
+        for (int a = 0; a < 3; ++a) {
+            terms[a][0] = next;
+            terms[a][1] = next + stride;
+            next += 2L * stride;
+        }
+        for (int i = 0; i < nComponent; ++i) {
+            const long p = powerIndex(i);
+            if (p < 0) continue;
+            const ScatteringComponent& comp = components(i);
+            const float coord[3] = {comp.mX, comp.mY, comp.mZ};
+            for (int a = 0; a < 3; ++a) {
+                float* c = terms[a][0];
+                float* sn = terms[a][1];
+                if (useApproximation) {
+                    const long X = ReduceModTableSize(static_cast<long>(coord[a] * kSinCosTableSize));
+                    for (int m = 0; m < setup.size[a]; ++m) {
+                        const int t = ReduceModTableSize((setup.lo[a] + m) * X);
+                        c[m] = cosT[t];
+                        sn[m] = sinT[t];
+                    }
+                } else {
+                    for (int m = 0; m < setup.size[a]; ++m)
+                        SinCos2Pi(static_cast<float>(setup.lo[a] + m) * coord[a], sn[m], c[m]);
+                }
+            }
+            AccumulatePhasesFactorised(setup.ih.data(), setup.ik.data(), setup.il.data(), nUsed, setup.span, terms[0][0],
+                                       terms[0][1], terms[1][0], terms[1][1], terms[2][0], terms[2][1],
+                                       setup.coef.data(), setup.realPhases, comp.mOccupancy * comp.mDynPopCorr,
+                                       rg[p].data(), centro ? nullptr : ig[p].data());
+        }
+    } else {
+        for (int i = 0; i < nComponent; ++i) {
+            const long p = powerIndex(i);
+            if (p < 0) continue;
+            const ScatteringComponent& comp = components(i);
+            const float w = comp.mOccupancy * comp.mDynPopCorr;
+            float* re = rg[p].data();
+            float* im = centro ? nullptr : ig[p].data();
+            for (int s = 0; s < nSym; ++s) {
+                const RTMx& m = ops.SeitzMx[s];
+                const double x = comp.mX, y = comp.mY, z = comp.mZ;
+                const float xs = static_cast<float>(m.R[0] * x + m.R[1] * y + m.R[2] * z + m.T[0] / 12.0 - shift[0]);
+                const float ys = static_cast<float>(m.R[3] * x + m.R[4] * y + m.R[5] * z + m.T[1] / 12.0 - shift[1]);
+                const float zs = static_cast<float>(m.R[6] * x + m.R[7] * y + m.R[8] * z + m.T[2] / 12.0 - shift[2]);
+                if (useApproximation) {
+                    const int ix = ReduceModTableSize(static_cast<long>(xs * kSinCosTableSize));
+                    const int iy = ReduceModTableSize(static_cast<long>(ys * kSinCosTableSize));
+                    const int iz = ReduceModTableSize(static_cast<long>(zs * kSinCosTableSize));
+                    AccumulatePhasesTabulated(mHTab.data(), mKTab.data(), mLTab.data(), nUsed, ix, iy, iz, w, re, im);
+                } else {
+                    AccumulatePhasesExact(mH.data(), mK.data(), mL.data(), nUsed, xs, ys, zs, w, re, im);
+                }
             }
         }
     }

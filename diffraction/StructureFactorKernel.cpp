@@ -5,6 +5,10 @@
 #include <iostream>
 #include <mutex>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace Kestrix {
 
 namespace {
@@ -155,6 +159,145 @@ void AccumulatePhasesTabulated(const int* __restrict hr, const int* __restrict k
             im[j] += w * sv;
         }
     }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KESTRIX_FACTORISED_AVX512 1
+// The per-axis terms are read at a different offset for every reflection.
+// Compilers turn such loads into one scalar load per element; with AVX-512 a
+// term array of up to 32 entries fits two registers, and one two-register
+// permute reads 16 of them at once.
+__attribute__((target("avx512f"))) static void FactorisedAvx512(
+    const int* __restrict ih, const int* __restrict ik, const int* __restrict il, int n, const float* cx,
+    const float* sx, const float* cy, const float* sy, const float* cz, const float* sz, const float* __restrict coef,
+    float w, float* __restrict re, float* __restrict im)
+{
+    const __m512 cx0 = _mm512_loadu_ps(cx), cx1 = _mm512_loadu_ps(cx + 16);
+    const __m512 sx0 = _mm512_loadu_ps(sx), sx1 = _mm512_loadu_ps(sx + 16);
+    const __m512 cy0 = _mm512_loadu_ps(cy), cy1 = _mm512_loadu_ps(cy + 16);
+    const __m512 sy0 = _mm512_loadu_ps(sy), sy1 = _mm512_loadu_ps(sy + 16);
+    const __m512 cz0 = _mm512_loadu_ps(cz), cz1 = _mm512_loadu_ps(cz + 16);
+    const __m512 sz0 = _mm512_loadu_ps(sz), sz1 = _mm512_loadu_ps(sz + 16);
+    const __m512 wv = _mm512_set1_ps(w);
+    for (int j = 0; j < n; j += 16) {
+        const __mmask16 m = n - j >= 16 ? static_cast<__mmask16>(0xFFFF)
+                                        : static_cast<__mmask16>((1u << (n - j)) - 1u);
+        const __m512i hi = _mm512_maskz_loadu_epi32(m, ih + j);
+        const __m512i ki = _mm512_maskz_loadu_epi32(m, ik + j);
+        const __m512i li = _mm512_maskz_loadu_epi32(m, il + j);
+        const __m512 xc = _mm512_permutex2var_ps(cx0, hi, cx1), xs = _mm512_permutex2var_ps(sx0, hi, sx1);
+        const __m512 yc = _mm512_permutex2var_ps(cy0, ki, cy1), ys = _mm512_permutex2var_ps(sy0, ki, sy1);
+        const __m512 zc = _mm512_permutex2var_ps(cz0, li, cz1), zs = _mm512_permutex2var_ps(sz0, li, sz1);
+        const __m512 ycc = _mm512_mul_ps(yc, zc), ysc = _mm512_mul_ps(ys, zc);
+        const __m512 ycs = _mm512_mul_ps(yc, zs), yss = _mm512_mul_ps(ys, zs);
+        // Same order of operations as the portable loop.
+        __m512 sum = _mm512_mul_ps(_mm512_maskz_loadu_ps(m, coef + j), _mm512_mul_ps(xc, ycc));
+        sum = _mm512_add_ps(sum, _mm512_mul_ps(_mm512_maskz_loadu_ps(m, coef + 3L * n + j), _mm512_mul_ps(xs, ysc)));
+        sum = _mm512_add_ps(sum, _mm512_mul_ps(_mm512_maskz_loadu_ps(m, coef + 5L * n + j), _mm512_mul_ps(xs, ycs)));
+        sum = _mm512_add_ps(sum, _mm512_mul_ps(_mm512_maskz_loadu_ps(m, coef + 6L * n + j), _mm512_mul_ps(xc, yss)));
+        _mm512_mask_storeu_ps(re + j, m, _mm512_add_ps(_mm512_maskz_loadu_ps(m, re + j), _mm512_mul_ps(wv, sum)));
+        if (im == nullptr) continue;
+        __m512 isum = _mm512_mul_ps(_mm512_maskz_loadu_ps(m, coef + 9L * n + j), _mm512_mul_ps(xs, ycc));
+        isum = _mm512_add_ps(isum,
+                             _mm512_mul_ps(_mm512_maskz_loadu_ps(m, coef + 10L * n + j), _mm512_mul_ps(xc, ysc)));
+        isum = _mm512_add_ps(isum,
+                             _mm512_mul_ps(_mm512_maskz_loadu_ps(m, coef + 12L * n + j), _mm512_mul_ps(xc, ycs)));
+        isum = _mm512_add_ps(isum,
+                             _mm512_mul_ps(_mm512_maskz_loadu_ps(m, coef + 15L * n + j), _mm512_mul_ps(xs, yss)));
+        _mm512_mask_storeu_ps(im + j, m, _mm512_add_ps(_mm512_maskz_loadu_ps(m, im + j), _mm512_mul_ps(wv, isum)));
+    }
+}
+
+static bool HasAvx512()
+{
+    static const bool has = __builtin_cpu_supports("avx512f");
+    return has;
+}
+#endif
+
+KESTRIX_KERNEL_CLONES
+static void FactorisedPortable(const int* __restrict ih, const int* __restrict ik, const int* __restrict il,
+                               int n, const float* __restrict cx, const float* __restrict sx,
+                               const float* __restrict cy, const float* __restrict sy, const float* __restrict cz,
+                               const float* __restrict sz, const float* __restrict coef, bool realPhases, float w,
+                               float* __restrict re, float* __restrict im)
+{
+    const float* __restrict c0 = coef;
+    const float* __restrict c1 = coef + n;
+    const float* __restrict c2 = coef + 2L * n;
+    const float* __restrict c3 = coef + 3L * n;
+    const float* __restrict c4 = coef + 4L * n;
+    const float* __restrict c5 = coef + 5L * n;
+    const float* __restrict c6 = coef + 6L * n;
+    const float* __restrict c7 = coef + 7L * n;
+    const float* __restrict d0 = coef + 8L * n;
+    const float* __restrict d1 = coef + 9L * n;
+    const float* __restrict d2 = coef + 10L * n;
+    const float* __restrict d3 = coef + 11L * n;
+    const float* __restrict d4 = coef + 12L * n;
+    const float* __restrict d5 = coef + 13L * n;
+    const float* __restrict d6 = coef + 14L * n;
+    const float* __restrict d7 = coef + 15L * n;
+    if (realPhases && im == nullptr) {
+        for (int j = 0; j < n; ++j) {
+            const float xc = cx[ih[j]], xs = sx[ih[j]];
+            const float yc = cy[ik[j]], ys = sy[ik[j]];
+            const float zc = cz[il[j]], zs = sz[il[j]];
+            const float ycc = yc * zc, ysc = ys * zc, ycs = yc * zs, yss = ys * zs;
+            re[j] += w * (c0[j] * (xc * ycc) + c3[j] * (xs * ysc) + c5[j] * (xs * ycs) + c6[j] * (xc * yss));
+        }
+    } else if (realPhases) {
+        for (int j = 0; j < n; ++j) {
+            const float xc = cx[ih[j]], xs = sx[ih[j]];
+            const float yc = cy[ik[j]], ys = sy[ik[j]];
+            const float zc = cz[il[j]], zs = sz[il[j]];
+            const float ycc = yc * zc, ysc = ys * zc, ycs = yc * zs, yss = ys * zs;
+            re[j] += w * (c0[j] * (xc * ycc) + c3[j] * (xs * ysc) + c5[j] * (xs * ycs) + c6[j] * (xc * yss));
+            im[j] += w * (d1[j] * (xs * ycc) + d2[j] * (xc * ysc) + d4[j] * (xc * ycs) + d7[j] * (xs * yss));
+        }
+    } else {
+        // Quarter translations (or a shifted inversion centre): every
+        // coefficient may be complex. The sums of a centrosymmetric group
+        // take the real parts only.
+        float* __restrict sink = im;
+        for (int j = 0; j < n; ++j) {
+            const float xc = cx[ih[j]], xs = sx[ih[j]];
+            const float yc = cy[ik[j]], ys = sy[ik[j]];
+            const float zc = cz[il[j]], zs = sz[il[j]];
+            const float ycc = yc * zc, ysc = ys * zc, ycs = yc * zs, yss = ys * zs;
+            const float t0 = xc * ycc, t1 = xs * ycc, t2 = xc * ysc, t3 = xs * ysc;
+            const float t4 = xc * ycs, t5 = xs * ycs, t6 = xc * yss, t7 = xs * yss;
+            re[j] += w * (c0[j] * t0 + c1[j] * t1 + c2[j] * t2 + c3[j] * t3 + c4[j] * t4 + c5[j] * t5 +
+                          c6[j] * t6 + c7[j] * t7);
+        }
+        if (sink == nullptr) return;
+        for (int j = 0; j < n; ++j) {
+            const float xc = cx[ih[j]], xs = sx[ih[j]];
+            const float yc = cy[ik[j]], ys = sy[ik[j]];
+            const float zc = cz[il[j]], zs = sz[il[j]];
+            const float ycc = yc * zc, ysc = ys * zc, ycs = yc * zs, yss = ys * zs;
+            const float t0 = xc * ycc, t1 = xs * ycc, t2 = xc * ysc, t3 = xs * ysc;
+            const float t4 = xc * ycs, t5 = xs * ycs, t6 = xc * yss, t7 = xs * yss;
+            sink[j] += w * (d0[j] * t0 + d1[j] * t1 + d2[j] * t2 + d3[j] * t3 + d4[j] * t4 + d5[j] * t5 +
+                            d6[j] * t6 + d7[j] * t7);
+        }
+    }
+}
+
+void AccumulatePhasesFactorised(const int* ih, const int* ik, const int* il, int n, int span, const float* cx,
+                                const float* sx, const float* cy, const float* sy, const float* cz,
+                                const float* sz, const float* coef, bool realPhases, float w, float* re,
+                                float* im)
+{
+#ifdef KESTRIX_FACTORISED_AVX512
+    if (realPhases && span <= kFactorisedRegisterSpan && HasAvx512()) {
+        FactorisedAvx512(ih, ik, il, n, cx, sx, cy, sy, cz, sz, coef, w, re, im);
+        return;
+    }
+#else
+    (void)span;
+#endif
+    FactorisedPortable(ih, ik, il, n, cx, sx, cy, sy, cz, sz, coef, realPhases, w, re, im);
 }
 
 } // namespace Kestrix

@@ -37,6 +37,28 @@ void AccumulatePhasesExact(const float* h, const float* k, const float* l, int n
 void AccumulatePhasesTabulated(const int* hr, const int* kr, const int* lr, int n, int X, int Y,
                                int Z, float w, float* re, float* im);
 
+// Factorised form for groups whose rotations are all diagonal (every
+// triclinic, monoclinic and orthorhombic group in its usual settings): the
+// phase of a symmetric position splits into one term per axis, so the sum
+// over the positions is a sum over the eight products T_S of per-axis cosines
+// and sines (S: the axes taking the sine, bit 0 x, bit 1 y, bit 2 z), each
+// with a coefficient per reflection that holds the signs and the translations
+// of all the positions:
+//   re[j] += w * sum_S coef[S*n + j] * T_S(j),
+//   im[j] += w * sum_S coef[(8 + S)*n + j] * T_S(j) when im is not null.
+// T_S(j) multiplies, per axis, c or s at the reflection's offset (ih[j] for x,
+// ik[j] for y, il[j] for z): c[i], s[i] hold cos and sin of 2*pi*(index)*x
+// of the atom for the index range of the reflections. With realPhases every
+// coefficient of an even S is real and every one of an odd S imaginary (the
+// translations are halves of the cell), so only those are read. span: the
+// length of the longest term array; each array must be readable up to
+// max(span, kFactorisedRegisterSpan) entries.
+constexpr int kFactorisedRegisterSpan = 32;
+void AccumulatePhasesFactorised(const int* ih, const int* ik, const int* il, int n, int span, const float* cx,
+                                const float* sx, const float* cy, const float* sy, const float* cz,
+                                const float* sz, const float* coef, bool realPhases, float w, float* re,
+                                float* im);
+
 // Reduces an integer modulo 10000 into 0..9999 (also for negative values).
 inline int ReduceModTableSize(long v)
 {
