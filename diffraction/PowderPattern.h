@@ -2,6 +2,7 @@
 #define KESTRIX_DIFFRACTION_POWDERPATTERN_H
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -271,6 +272,14 @@ protected:
     mutable RefinableObjClock mClockNbPointUsed;
 
 private:
+    // Steps of ReadXML: a correction's "Par", the element that adds a
+    // component read just before (taking it out of pending), an excluded
+    // region and the observed points.
+    void ReadXMLCorrectionPar(std::istream& is, const XMLQuorTag& tag);
+    void ReadXMLComponentEntry(const XMLQuorTag& tag, std::vector<std::unique_ptr<PowderPatternComponent>>& pending);
+    void ReadXMLExcludedRegion(std::istream& is, const XMLQuorTag& tag);
+    void ReadXMLObservedPoints(std::istream& is, const XMLQuorTag& tag);
+
     // Cache of GetIncludedRanges.
     mutable std::vector<std::pair<long, long>> mIncludedRanges;
 };

@@ -99,8 +99,6 @@ void PowderPattern::ReadXML(std::istream& is, const XMLQuorTag& tag)
         pending.emplace_back(component);
         component->ReadXML(is, child);
     };
-    const float* corrections[3] = {&m2ThetaZero, &m2ThetaDisplacement, &m2ThetaTransparency};
-    static const char* const names[3] = {"2ThetaZero", "2ThetaDisplacement", "2ThetaTransparency"};
     while (true) {
         const XMLQuorTag child = ReadXMLChildTag(is, "PowderPattern");
         if (IsXMLEndTag(child, "PowderPattern")) break;
@@ -111,82 +109,104 @@ void PowderPattern::ReadXML(std::istream& is, const XMLQuorTag& tag)
         } else if (element == "MaxSinThetaOvLambda") {
             ReadXMLNumberElement(is, child, [this](float max) { SetMaxSinThetaOvLambda(max); });
         } else if (element == "Par") {
-            std::string name;
-            child.FindAttribute("Name", name);
-            for (int i = 0; i < 3; ++i)
-                if (name == names[i]) {
-                    XMLParameterOf(*this, corrections[i], "PowderPattern").ReadXML(is, child);
-                    break;
-                }
+            ReadXMLCorrectionPar(is, child);
         } else if (element == "PowderPatternBackground") {
             readComponent(new PowderPatternBackground, child);
         } else if (element == "PowderPatternCrystal") {
             readComponent(new PowderPatternDiffraction, child);
         } else if (element == "PowderPatternComponent") {
-            float scale = 1;
-            std::string name, text;
-            if (child.FindAttribute("Scale", text)) ParseXMLNumber(text, scale);
-            child.FindAttribute("Name", name);
-            // The most recently registered component of that name: the one read just before.
-            PowderPatternComponent& component = gPowderPatternComponentRegistry.GetByName(name);
-            AddComponent(component);
-            for (auto p = pending.begin(); p != pending.end(); ++p)
-                if (p->get() == &component) {
-                    p->release();
-                    pending.erase(p);
-                    break;
-                }
-            mScaleFactor(GetComponentCount() - 1) = scale;
-            mClockScaleFactor.Tick();
+            ReadXMLComponentEntry(child, pending);
         } else if (element == "Exclude2Theta") {
-            if (child.IsEmptyTag()) continue;
-            double min, max;
-            const bool read = ReadXMLNumber(is, min) && ReadXMLNumber(is, max);
-            XMLQuorTag end(is);
-            if (read)
-                AddExcludedRegion(static_cast<float>(min * kDegToRad), static_cast<float>(max * kDegToRad));
+            ReadXMLExcludedRegion(is, child);
         } else if (element == "IobsSigmaWeightList") {
-            double min = m2ThetaMin * kRadToDeg, step = m2ThetaStep * kRadToDeg;
-            for (int i = 0; i < child.GetNbAttribute(); ++i) {
-                double value;
-                if (!ParseXMLNumber(child.GetAttributeValue(i), value)) continue;
-                if (child.GetAttributeName(i) == "TThetaMin") min = value;
-                if (child.GetAttributeName(i) == "TThetaStep") step = value;
-            }
-            // Read whole before the pattern changes: a bad row leaves it as it was.
-            QuorVector<float> obs(500), sigma(500), weight(500);
-            long n = 0;
-            if (!child.IsEmptyTag()) {
-                while (XMLListHasMoreRows(is, "IobsSigmaWeightList")) {
-                    if (n == obs.size()) {
-                        obs.resizeKeepData(n + 500);
-                        sigma.resizeKeepData(n + 500);
-                        weight.resizeKeepData(n + 500);
-                    }
-                    if (!(is >> obs(n) >> sigma(n) >> weight(n)))
-                        throw KestrixException("PowderPattern::ReadXML(): \"" + GetName() + "\": point " +
-                                               std::to_string(n + 1) + " of the observed pattern is not three numbers");
-                    ++n;
-                }
-                XMLQuorTag end(is);
-            }
-            obs.resizeKeepData(n);
-            sigma.resizeKeepData(n);
-            weight.resizeKeepData(n);
-            m2ThetaMin = static_cast<float>(min * kDegToRad);
-            m2ThetaStep = static_cast<float>(step * kDegToRad);
-            mNbPoint = static_cast<unsigned int>(n);
-            mPowderPatternObs = obs;
-            mPowderPatternSigma = sigma;
-            mPowderPatternWeight = weight;
-            mPowderPatternCalc.resize(mNbPoint);
-            // Sigma and weights are taken as written; the components
-            // recompute on the new grid, the integration intervals are rebuilt.
-            mClockGrid.Tick();
-            mClockIntegration.Reset();
+            ReadXMLObservedPoints(is, child);
         }
     }
     RefreshDisplay();
+}
+
+void PowderPattern::ReadXMLCorrectionPar(std::istream& is, const XMLQuorTag& tag)
+{
+    const float* corrections[3] = {&m2ThetaZero, &m2ThetaDisplacement, &m2ThetaTransparency};
+    static const char* const names[3] = {"2ThetaZero", "2ThetaDisplacement", "2ThetaTransparency"};
+    std::string name;
+    tag.FindAttribute("Name", name);
+    for (int i = 0; i < 3; ++i)
+        if (name == names[i]) {
+            XMLParameterOf(*this, corrections[i], "PowderPattern").ReadXML(is, tag);
+            break;
+        }
+}
+
+void PowderPattern::ReadXMLComponentEntry(const XMLQuorTag& tag,
+                                          std::vector<std::unique_ptr<PowderPatternComponent>>& pending)
+{
+    float scale = 1;
+    std::string name, text;
+    if (tag.FindAttribute("Scale", text)) ParseXMLNumber(text, scale);
+    tag.FindAttribute("Name", name);
+    // The most recently registered component of that name: the one read just before.
+    PowderPatternComponent& component = gPowderPatternComponentRegistry.GetByName(name);
+    AddComponent(component);
+    for (auto p = pending.begin(); p != pending.end(); ++p)
+        if (p->get() == &component) {
+            p->release();
+            pending.erase(p);
+            break;
+        }
+    mScaleFactor(GetComponentCount() - 1) = scale;
+    mClockScaleFactor.Tick();
+}
+
+void PowderPattern::ReadXMLExcludedRegion(std::istream& is, const XMLQuorTag& tag)
+{
+    if (tag.IsEmptyTag()) return;
+    double min, max;
+    const bool read = ReadXMLNumber(is, min) && ReadXMLNumber(is, max);
+    XMLQuorTag end(is);
+    if (read) AddExcludedRegion(static_cast<float>(min * kDegToRad), static_cast<float>(max * kDegToRad));
+}
+
+void PowderPattern::ReadXMLObservedPoints(std::istream& is, const XMLQuorTag& tag)
+{
+    double min = m2ThetaMin * kRadToDeg, step = m2ThetaStep * kRadToDeg;
+    for (int i = 0; i < tag.GetNbAttribute(); ++i) {
+        double value;
+        if (!ParseXMLNumber(tag.GetAttributeValue(i), value)) continue;
+        if (tag.GetAttributeName(i) == "TThetaMin") min = value;
+        if (tag.GetAttributeName(i) == "TThetaStep") step = value;
+    }
+    // Read whole before the pattern changes: a bad row leaves it as it was.
+    QuorVector<float> obs(500), sigma(500), weight(500);
+    long n = 0;
+    if (!tag.IsEmptyTag()) {
+        while (XMLListHasMoreRows(is, "IobsSigmaWeightList")) {
+            if (n == obs.size()) {
+                obs.resizeKeepData(n + 500);
+                sigma.resizeKeepData(n + 500);
+                weight.resizeKeepData(n + 500);
+            }
+            if (!(is >> obs(n) >> sigma(n) >> weight(n)))
+                throw KestrixRefusal("PowderPattern::ReadXML(): \"" + GetName() + "\": point " +
+                                     std::to_string(n + 1) + " of the observed pattern is not three numbers");
+            ++n;
+        }
+        XMLQuorTag end(is);
+    }
+    obs.resizeKeepData(n);
+    sigma.resizeKeepData(n);
+    weight.resizeKeepData(n);
+    m2ThetaMin = static_cast<float>(min * kDegToRad);
+    m2ThetaStep = static_cast<float>(step * kDegToRad);
+    mNbPoint = static_cast<unsigned int>(n);
+    mPowderPatternObs = obs;
+    mPowderPatternSigma = sigma;
+    mPowderPatternWeight = weight;
+    mPowderPatternCalc.resize(mNbPoint);
+    // Sigma and weights are taken as written; the components
+    // recompute on the new grid, the integration intervals are rebuilt.
+    mClockGrid.Tick();
+    mClockIntegration.Reset();
 }
 
 } // namespace Kestrix
