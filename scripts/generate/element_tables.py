@@ -11,9 +11,15 @@ and commit the two generated files:
 Sources (packages: python3-periodictable, python3-xrayutilities,
 python3-gemmi, python3-pymatgen):
 - Form factors: Waasmaier & Kirfel (1995), periodictable/xsf/f0_WaasKirf.dat.
-  "Siva" there is our "Sival"; "D" repeats "H"; "Y3+" is in no Debian data
-  file, so that row is left out and a lookup of "Y3+" takes "Y". The rows
-  Es..Lr have no fit and are all zero.
+  "Siva" there is our "Sival"; "D" repeats "H". The rows Es..Lr have no fit
+  and are all zero. "Y3+" is in no Debian data file, and without a row of
+  its own a lookup took the neutral "Y" (39 electrons at s = 0 instead of
+  36). Its five-Gaussian row is published nowhere we can read, so it takes
+  the four-Gaussian fit of International Tables for Crystallography,
+  vol. C (1992), Table 6.1.1.4 (a5 = b5 = 0, FF_EXTRA). That fit holds for
+  sin(theta)/lambda up to 2 per angstrom only (its b4 is negative, so the
+  sum grows beyond); there ionic and neutral factors coincide, and the row
+  hands over to the neutral "Y".
 - Resonant terms: Henke, Gullikson & Davis (1993), periodictable/xsf/*.nff.
   For Be, Si, Sc, Ti, Zr, Ru, La, Gd and W those files carry later updates
   (other grids); the 1993 grid of these nine comes from xrayutilities'
@@ -113,7 +119,13 @@ FF_IONS = ("H1- Li1+ Be2+ Cval O1- O2- F1- Na1+ Mg2+ Al3+ Sival Si4+ Cl1- K1+ Ca
            "Os4+ Ir3+ Ir4+ Pt2+ Pt4+ Au1+ Au3+ Hg1+ Hg2+ Tl1+ Tl3+ Pb2+ Pb4+ Bi3+ Bi5+ Ra2+ Ac3+ "
            "Th4+ U3+ U4+ U6+ Np3+ Np4+ Np6+ Pu3+ Pu4+ Pu6+").split()
 FF_ZERO = ["Es", "Fm", "Md", "No", "Lr"]
-FF_MISSING = {"Y3+"}  # in no Debian data file
+# Rows of no Debian data file: a1..a5, b1..b5, c, the largest
+# sin(theta)/lambda the fit holds for, the row used beyond it.
+FF_EXTRA = {
+    # International Tables C (1992), Table 6.1.1.4: four Gaussians.
+    "Y3+": (["17.9268", "9.1531", "1.76795", "-33.108", "0"],
+            ["1.35417", "11.2145", "22.6599", "-0.01319", "0"], "40.2602", "2", "Y"),
+}
 FF_RENAMED = {"Siva": "Sival"}
 
 
@@ -142,7 +154,8 @@ def formfactor_rows():
     keys = ["H", "D"] + neutral[1:] + FF_IONS
     rows = []
     for k in keys:
-        if k in FF_MISSING:
+        if k in FF_EXTRA:
+            rows.append((k,) + FF_EXTRA[k])
             continue
         src = coef.get("H" if k == "D" else k)
         if src is None:
@@ -151,7 +164,7 @@ def formfactor_rows():
     zero = ["0"] * 5
     for k in FF_ZERO:
         rows.append((k, zero, zero, "0"))
-    if len(rows) != 218 - len(FF_MISSING):
+    if len(rows) != 218:
         fail("form-factor table has %d rows" % len(rows))
     unused = set(coef) - set(r[0] for r in rows)
     if unused:
@@ -347,6 +360,11 @@ def check(rows_ff, rows_rad, rows_n, atoms, res):
             fail("form factor %s differs from the reference row" % k)
     if ff["D"][1:] != ff["H"][1:]:
         fail("D does not repeat H")
+    for k, (a, b, c, _, beyond) in FF_EXTRA.items():
+        electrons = float(c) + sum(float(x) for x in a)
+        want = periodictable.elements.symbol(beyond).number - int(k[len(beyond):-1])
+        if abs(electrons - want) > 1e-3 or beyond not in ff:
+            fail("form factor %s gives %g electrons at s = 0, not %d" % (k, electrons, want))
     rad = dict(rows_rad)
     for k, v in KEPT_RADII.items():
         if rad[k] != v:
@@ -381,11 +399,13 @@ def write_element_data(atoms, ffs, radii, neutrons):
         out.append("    {%d, %s, %s, %s}," % (z, cstr(sym), cstr(name), num(mass)))
     out += ["    {0, nullptr, nullptr, 0.0f},", "};", ""]
 
-    out.append("// Waasmaier & Kirfel (1995): label, a1..a5, b1..b5, c.")
+    out.append("// Waasmaier & Kirfel (1995): label, a1..a5, b1..b5, c; a row from another")
+    out.append("// source adds the largest sin(theta)/lambda it holds for and the row used beyond.")
     out.append("const FormFactor5 gFormFactor5Table[] = {")
-    for label, a, b, c in ffs:
-        out.append("    {%s, {%s}, {%s}, %s}," % (cstr(label), ", ".join(lit(x) for x in a),
-                                                   ", ".join(lit(x) for x in b), lit(c)))
+    for label, a, b, c, *limit in ffs:
+        extra = ", %s, %s" % (lit(limit[0]), cstr(limit[1])) if limit else ""
+        out.append("    {%s, {%s}, {%s}, %s%s}," % (cstr(label), ", ".join(lit(x) for x in a),
+                                                     ", ".join(lit(x) for x in b), lit(c), extra))
     out += ["    {nullptr, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, 0.0f},",
             "};", ""]
 

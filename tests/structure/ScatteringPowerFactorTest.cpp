@@ -44,6 +44,28 @@ TEST(ScatteringPowerFactorTest, XRayFormFactorIsTheFiveGaussianSum)
     EXPECT_NEAR(ScatteringPowerAtom("Fe", "Fe", 1.0f).GetScatteringFactor(data, -1)(0), 26.0f, 0.05f);
 }
 
+TEST(ScatteringPowerFactorTest, Y3PlusHasItsOwnFactorUpToItsRangeThenTheNeutralOne)
+{
+    const std::vector<float> s = {0.0f, 0.5f, 1.5f, 2.0f, 2.01f, 3.0f, 6.0f};
+    FixedReflections data(s);
+    const QuorVector<float> ion = ScatteringPowerAtom("Y3+", "Y3+", 1.0f).GetScatteringFactor(data, -1);
+    const QuorVector<float> neutral = ScatteringPowerAtom("Y", "Y", 1.0f).GetScatteringFactor(data, -1);
+    const float a[4] = {17.9268f, 9.1531f, 1.76795f, -33.108f};
+    const float b[4] = {1.35417f, 11.2145f, 22.6599f, -0.01319f};
+    EXPECT_NEAR(ion(0), 36.0f, 1e-3f);
+    EXPECT_NEAR(neutral(0), 39.0f, 0.05f);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        SCOPED_TRACE(s[i]);
+        if (s[i] <= 2.0f) {
+            double expected = 40.2602;
+            for (int j = 0; j < 4; ++j) expected += a[j] * std::exp(-double(b[j]) * s[i] * s[i]);
+            EXPECT_NEAR(ion(static_cast<long>(i)), expected, 1e-3);
+        } else {
+            EXPECT_EQ(ion(static_cast<long>(i)), neutral(static_cast<long>(i)));
+        }
+    }
+}
+
 TEST(ScatteringPowerFactorTest, NeutronFactorIsTheConstantScatteringLength)
 {
     FixedReflections data(kSinThetaOverLambda);

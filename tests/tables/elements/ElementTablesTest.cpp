@@ -85,7 +85,7 @@ TEST(ElementTables, HoldTheirRowsInOrder)
         ++resonant;
     }
     EXPECT_EQ(atoms, 104);
-    EXPECT_EQ(formFactors, 217); // 218 less "Y3+", which no source carries
+    EXPECT_EQ(formFactors, 218);
     EXPECT_EQ(radii, 442);
     EXPECT_EQ(tubes, 15);
     EXPECT_EQ(neutrons, 86);
@@ -97,7 +97,8 @@ TEST(ElementTables, HoldTheirRowsInOrder)
     EXPECT_EQ(gAtomInfoTable[103].Z, 103);
     EXPECT_STREQ(gFormFactor5Table[1].label, "D");
     EXPECT_STREQ(gFormFactor5Table[99].label, "H1-");
-    EXPECT_STREQ(gFormFactor5Table[212].label, "Es");
+    EXPECT_STREQ(gFormFactor5Table[140].label, "Y3+");
+    EXPECT_STREQ(gFormFactor5Table[213].label, "Es");
     EXPECT_STREQ(gResonantTable[91].label, "U");
 }
 
@@ -157,7 +158,7 @@ TEST(ElementLookups, TakeLabelsAsAUserTypesThem)
         {"Ow", "O", "O", "O", "O", "O"},
         {"Cval", "C", "Cval", "C", "C", "C"},
         {"Sival", "Si", "Sival", "Si", "Si", "Si"},
-        {"Y3+", "Y", "Y", "Y3+", "Y", "Y"},
+        {"Y3+", "Y", "Y3+", "Y3+", "Y", "Y"},
         {"Es", "Es", "none", "Es", "none", "none"},
         {"Es3+", "Es", "none", "Es", "none", "none"},
         {"D", "D", "D", "D", "D", "H"},
@@ -214,6 +215,23 @@ TEST(ElementTables, CarryThePublishedValues)
     EXPECT_EQ(fe3->c, -61.930725f);
     // f0(0) = c + sum a is about the electron count: 23 for Fe3+.
     EXPECT_NEAR(fe3->c + fa[0] + fa[1] + fa[2] + fa[3] + fa[4], 23.0f, 0.01f);
+    EXPECT_EQ(fe3->validUpTo, 0.0f);
+    EXPECT_EQ(fe3->beyond, nullptr);
+
+    // Y3+: the four-Gaussian fit of International Tables C (1992), 36
+    // electrons, up to sin(theta)/lambda 2 per A, then neutral Y.
+    const FormFactor5* y3 = FindFormFactor5("Y3+");
+    ASSERT_NE(y3, nullptr);
+    const float ya[5] = {17.9268f, 9.1531f, 1.76795f, -33.108f, 0.0f};
+    const float yb[5] = {1.35417f, 11.2145f, 22.6599f, -0.01319f, 0.0f};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(y3->a[i], ya[i]);
+        EXPECT_EQ(y3->b[i], yb[i]);
+    }
+    EXPECT_EQ(y3->c, 40.2602f);
+    EXPECT_NEAR(y3->c + ya[0] + ya[1] + ya[2] + ya[3], 36.0f, 1e-3f);
+    EXPECT_EQ(y3->validUpTo, 2.0f);
+    EXPECT_EQ(FindFormFactor5(y3->beyond), FindFormFactor5("Y"));
 
     struct Neutron {
         const char* label;
