@@ -104,92 +104,117 @@ const std::string& UsageText()
     return text;
 }
 
-StartUpResult RunStartUp(const std::vector<std::string>& args)
-{
-    // Numbers in typed fields, labels and file names use "." whatever the
-    // user's locale.
-    std::setlocale(LC_NUMERIC, "C");
-    InstallWorkingSetWriter();
+namespace {
 
-    StartUpResult result;
-    StartUpSettings& s = result.settings;
-    const std::vector<CommandLineItem> items = ReadCommandLine(args);
-    // Known at once so that a working set failing to load can stop a batch
-    // run before anything runs, wherever "-nogui" stands.
+// Known before any option is obeyed, so that a working set failing to load
+// can stop a batch run before anything runs, wherever "-nogui" stands.
+struct BatchPlan {
     bool batch = false;
-    std::string outputFile = s.outputFile;
-    for (const CommandLineItem& item : items) {
-        batch = batch || item.option == "-nogui";
-        if (item.option == "-o" && !item.missingValue) outputFile = item.value;
-    }
+    std::string outputFile;
+};
 
+BatchPlan PlanOf(const std::vector<CommandLineItem>& items, const std::string& defaultOutputFile)
+{
+    BatchPlan plan;
+    plan.outputFile = defaultOutputFile;
+    for (const CommandLineItem& item : items) {
+        plan.batch = plan.batch || item.option == "-nogui";
+        if (item.option == "-o" && !item.missingValue) plan.outputFile = item.value;
+    }
+    return plan;
+}
+
+// An option that only sets a setting, with its confirmation line.
+void ApplySetting(const CommandLineItem& item, StartUpSettings& s)
+{
+    if (item.option == "-nogui") {
+        s.gui = false;
+        std::cout << "Running Varnel without GUI" << std::endl;
+    } else if (item.option == "-randomize") {
+        s.randomize = true;
+        std::cout << "Randomizing parameters before running" << std::endl;
+    } else if (item.option == "-silent") {
+        s.silent = true;
+        std::cout << "Running Varnel quietly" << std::endl;
+    } else if (item.option == "-finalcost") {
+        ReadNumberSetting(item.option, item.value, s.finalCost);
+        std::cout << "Varnel will stop after reaching cost:" << s.finalCost << std::endl;
+    } else if (item.option == "-n") {
+        ReadNumberSetting(item.option, item.value, s.nbTrials);
+        std::cout << "Varnel will run for " << s.nbTrials << " trials" << std::endl;
+    } else if (item.option == "-o") {
+        s.outputFile = item.value;
+    }
+}
+
+// Loads one "-i" file. False when the start-up must end (a batch run with a
+// working set that did not load); in window mode the failure is kept for the
+// main window.
+bool LoadWorkingSet(const std::string& fileName, const BatchPlan& plan, StartUpResult& result)
+{
+    try {
+        LoadAllObjectsXML(fileName);
+    } catch (...) {
+        const std::string why = DescribeCurrentException();
+        ReportFailure("could not load '" + fileName + "'", why);
+        if (plan.batch) {
+            std::cerr << "Kestrix: nothing was run and '" << plan.outputFile << "' was not written" << std::endl;
+            result.exitStatus = kExitStatusFailed;
+            return false;
+        }
+        result.errors.push_back("Could not load '" + fileName + "':\n" + why);
+    }
+    return true;
+}
+
+// Obeys the options in order. False when the start-up ends here ("-h", an
+// option without its value, a batch working set that did not load).
+bool ApplyCommandLine(const std::vector<CommandLineItem>& items, const BatchPlan& plan, StartUpResult& result)
+{
     for (const CommandLineItem& item : items) {
         if (item.missingValue) {
             ReportFailure(item.option, "needs a value after it");
             std::cout << UsageText() << std::flush;
             result.exitStatus = kExitStatusFailed;
-            return result;
+            return false;
         }
         if (item.option == "-h") {
             std::cout << UsageText() << std::flush;
             result.exitStatus = kExitStatusDone;
-            return result;
-        } else if (item.option == "-nogui") {
-            s.gui = false;
-            std::cout << "Running Varnel without GUI" << std::endl;
-        } else if (item.option == "-randomize") {
-            s.randomize = true;
-            std::cout << "Randomizing parameters before running" << std::endl;
-        } else if (item.option == "-silent") {
-            s.silent = true;
-            std::cout << "Running Varnel quietly" << std::endl;
-        } else if (item.option == "-finalcost") {
-            ReadNumberSetting(item.option, item.value, s.finalCost);
-            std::cout << "Varnel will stop after reaching cost:" << s.finalCost << std::endl;
-        } else if (item.option == "-n") {
-            ReadNumberSetting(item.option, item.value, s.nbTrials);
-            std::cout << "Varnel will run for " << s.nbTrials << " trials" << std::endl;
-        } else if (item.option == "-i") {
-            try {
-                LoadAllObjectsXML(item.value);
-            } catch (...) {
-                const std::string why = DescribeCurrentException();
-                ReportFailure("could not load '" + item.value + "'", why);
-                if (batch) {
-                    std::cerr << "Kestrix: nothing was run and '" << outputFile << "' was not written" << std::endl;
-                    result.exitStatus = kExitStatusFailed;
-                    return result;
-                }
-                result.errors.push_back("Could not load '" + item.value + "':\n" + why);
-            }
-        } else if (item.option == "-o") {
-            s.outputFile = item.value;
+            return false;
+        }
+        if (item.option == "-i") {
+            if (!LoadWorkingSet(item.value, plan, result)) return false;
+        } else {
+            ApplySetting(item, result.settings);
         }
     }
+    return true;
+}
 
-    std::cout << (s.gui ? "1" : "0") << std::endl;
-
-    if (s.randomize) {
-        try {
-            for (long i = 0; i < gOptimizationObjRegistry.GetCount(); ++i) {
-                gOptimizationObjRegistry.GetByIndex(i).RandomizeInitialConfiguration();
-            }
-        } catch (...) {
-            const std::string why = DescribeCurrentException();
-            ReportFailure("could not randomize the initial configuration", why);
-            if (!s.gui) {
-                result.exitStatus = kExitStatusFailed;
-                return result;
-            }
-            result.errors.push_back("Could not randomize the initial configuration:\n" + why);
+// False when a batch run must end because the random start failed.
+bool RandomizeOptimisers(StartUpResult& result)
+{
+    try {
+        for (long i = 0; i < gOptimizationObjRegistry.GetCount(); ++i) {
+            gOptimizationObjRegistry.GetByIndex(i).RandomizeInitialConfiguration();
         }
+    } catch (...) {
+        const std::string why = DescribeCurrentException();
+        ReportFailure("could not randomize the initial configuration", why);
+        if (!result.settings.gui) {
+            result.exitStatus = kExitStatusFailed;
+            return false;
+        }
+        result.errors.push_back("Could not randomize the initial configuration:\n" + why);
     }
+    return true;
+}
 
-    if (s.gui) {
-        result.openWindows = true;
-        return result;
-    }
-
+// Every optimiser in turn on one shared trial count, then the save.
+void RunBatch(StartUpResult& result)
+{
+    const StartUpSettings& s = result.settings;
     TrialCounter nbTrials{s.nbTrials};
     std::string failed;
     try {
@@ -204,10 +229,33 @@ StartUpResult RunStartUp(const std::vector<std::string>& args)
     } catch (...) {
         ReportFailure(failed, DescribeCurrentException());
         result.exitStatus = kExitStatusFailed;
-        return result;
+        return;
     }
     std::cout << "End of Varnel execution. Bye !" << std::endl;
     result.exitStatus = kExitStatusDone;
+}
+
+} // namespace
+
+StartUpResult RunStartUp(const std::vector<std::string>& args)
+{
+    // Numbers in typed fields, labels and file names use "." whatever the
+    // user's locale.
+    std::setlocale(LC_NUMERIC, "C");
+    InstallWorkingSetWriter();
+
+    StartUpResult result;
+    const std::vector<CommandLineItem> items = ReadCommandLine(args);
+    const BatchPlan plan = PlanOf(items, result.settings.outputFile);
+    if (!ApplyCommandLine(items, plan, result)) return result;
+
+    std::cout << (result.settings.gui ? "1" : "0") << std::endl;
+    if (result.settings.randomize && !RandomizeOptimisers(result)) return result;
+    if (result.settings.gui) {
+        result.openWindows = true;
+        return result;
+    }
+    RunBatch(result);
     return result;
 }
 
