@@ -392,9 +392,9 @@ void ScatteringData::CalcScatteringFactors() const
         const ScatteringPower* power = GetScatteringPower(static_cast<int>(mScatteringPowerIndex2(p)));
         mScatteringFactor[p] = power->GetScatteringFactor(*this, -1);
         if (mScatteringFactor[p].size() != mNbRefl) {
-            throw KestrixException("ScatteringData::CalcScatteringFactors(): scattering power \"" +
-                                   power->GetName() + "\" gave " + std::to_string(mScatteringFactor[p].size()) +
-                                   " scattering factors for " + std::to_string(mNbRefl) + " reflections");
+            throw KestrixRefusal("ScatteringData::CalcScatteringFactors(): scattering power \"" +
+                                 power->GetName() + "\" gave " + std::to_string(mScatteringFactor[p].size()) +
+                                 " scattering factors for " + std::to_string(mNbRefl) + " reflections");
         }
         mScatteringFactor[p] += mFprime(p);
     }
@@ -432,9 +432,9 @@ void ScatteringData::CalcTemperatureFactors() const
         const ScatteringPower* power = GetScatteringPower(static_cast<int>(mScatteringPowerIndex2(p)));
         mTemperatureFactor[p] = power->GetTemperatureFactor(*this, -1);
         if (mTemperatureFactor[p].size() != mNbRefl) {
-            throw KestrixException("ScatteringData::CalcTemperatureFactors(): scattering power \"" +
-                                   power->GetName() + "\" gave " + std::to_string(mTemperatureFactor[p].size()) +
-                                   " temperature factors for " + std::to_string(mNbRefl) + " reflections");
+            throw KestrixRefusal("ScatteringData::CalcTemperatureFactors(): scattering power \"" +
+                                 power->GetName() + "\" gave " + std::to_string(mTemperatureFactor[p].size()) +
+                                 " temperature factors for " + std::to_string(mNbRefl) + " reflections");
         }
     }
     mThermicFactNeedRecalc = false;

@@ -78,7 +78,9 @@ TEST(StructureFactorFactorised, AgreesWithThePhasePerPositionSums)
             const std::vector<std::vector<int>> hkl = wide ? Reflections(20, 2, 2) : Reflections(4, 4, 4);
             NeutronData sym(MakeCrystal(c.a, c.b, c.c, c.alpha, c.beta, c.gamma, c.symbol, atoms), hkl);
             ASSERT_EQ(sym.crystal->GetSpaceGroup().GetSgNumber(), c.number) << c.symbol;
-            if (c.number == 48) ASSERT_FALSE(sym.crystal->GetSpaceGroup().IsInversionAtOrigin());
+            if (c.number == 48) {
+                ASSERT_FALSE(sym.crystal->GetSpaceGroup().IsInversionAtOrigin());
+            }
             std::vector<AtomEntry> expanded;
             for (const AtomEntry& atom : atoms) {
                 const QuorMatrix<float> copies =

@@ -10,7 +10,7 @@ namespace {
 // A panel that can take children and names one command, 77, in its table.
 class TestPanel : public WXQuorObj {
 public:
-    TestPanel(wxWindow* parent, bool withTitle) : WXQuorObj(parent, wxHORIZONTAL, withTitle) {}
+    TestPanel(wxWindow* parentWindow, bool withTitle) : WXQuorObj(parentWindow, wxHORIZONTAL, withTitle) {}
     bool OnNameFieldEdited(int fieldId) override
     {
         lastEdited = fieldId;
@@ -43,7 +43,7 @@ wxEND_EVENT_TABLE()
 // A child of fixed size that counts refreshes.
 class Box : public WXQuorObjBasic {
 public:
-    Box(wxWindow* parent, wxSize size) : WXQuorObjBasic(parent) { SetSize(size); }
+    Box(wxWindow* parentWindow, wxSize size) : WXQuorObjBasic(parentWindow) { SetSize(size); }
     void PullFromObject() override { ++pulls; }
     void PushToControls() override { ++pushes; }
     int pulls = 0;

@@ -14,7 +14,7 @@ namespace {
 // Holds rows the way an object panel does: pulls, then pushes them.
 class RowPanel : public WXQuorObj {
 public:
-    explicit RowPanel(wxWindow* parent) : WXQuorObj(parent, wxHORIZONTAL, false) {}
+    explicit RowPanel(wxWindow* parentWindow) : WXQuorObj(parentWindow, wxHORIZONTAL, false) {}
     bool OnNameFieldEdited(int) override { return false; }
     template <class Row>
     Row* Add(Row* row)

@@ -44,7 +44,7 @@ public:
 
 class WXProbeParent : public WXRefinableObj {
 public:
-    WXProbeParent(wxWindow* parent, ProbeParent* obj) : WXRefinableObj(parent, obj)
+    WXProbeParent(wxWindow* parentWindow, ProbeParent* obj) : WXRefinableObj(parentWindow, obj)
     {
         menuBar->AddMenu("Parameters", 500);
         menuBar->AddMenuItem(500, ID_REFOBJ_MENU_FIXALL, "Fix all");

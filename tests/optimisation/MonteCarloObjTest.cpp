@@ -427,4 +427,4 @@ INSTANTIATE_TEST_SUITE_P(
                       // Well below the false minimum's 0.05 only in the true bowl.
                       ConvergenceCase{"AnnealingBarrier", ALGORITHM_SIMULATED_ANNEALING, true, true, 3000, 20, 18, 0.01f},
                       ConvergenceCase{"TemperingBarrier", ALGORITHM_PARALLEL_TEMPERING, true, true, 30000, 20, 18, 0.01f}),
-    [](const ::testing::TestParamInfo<ConvergenceCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ConvergenceCase>& run) { return std::string(run.param.name); });
