@@ -365,7 +365,7 @@ TEST_F(StartUpTest, AFailureInsideABatchRunIsReportedAndNothingIsSaved)
     // exception, a thrown number, a standard exception.
     class Failing : public RefinableObj {
     public:
-        explicit Failing(int kind) : kind(kind)
+        explicit Failing(int failureKind) : kind(failureKind)
         {
             RefinablePar par("v", &value, 0, 1, gRootRefParType, 0, true, false, true, false, 1, 0);
             par.SetClock(clock);

@@ -14,7 +14,7 @@ namespace {
 // A panel that records which name fields reported an edit.
 class RecordingPanel : public WXQuorObj {
 public:
-    explicit RecordingPanel(wxWindow* parent) : WXQuorObj(parent, wxHORIZONTAL, false) {}
+    explicit RecordingPanel(wxWindow* parentWindow) : WXQuorObj(parentWindow, wxHORIZONTAL, false) {}
     bool OnNameFieldEdited(int fieldId) override
     {
         edited.push_back(fieldId);
@@ -32,7 +32,7 @@ public:
 // A bare window for the list tests.
 class PlainWindow : public WXQuorObjBasic {
 public:
-    explicit PlainWindow(wxWindow* parent) : WXQuorObjBasic(parent) {}
+    explicit PlainWindow(wxWindow* parentWindow) : WXQuorObjBasic(parentWindow) {}
     void PullFromObject() override { ++pulls; }
     void PushToControls() override { ++pushes; }
     int pulls = 0;
