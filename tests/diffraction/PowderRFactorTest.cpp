@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "diffraction/PowderPatternDiffraction.h"
+#include "optimisation/MonteCarloObj.h"
 #include "framework/KestrixException.h"
 #include "structure/Crystal.h"
 #include "tests/diffraction/DiffractionTestSupport.h"
@@ -68,19 +70,20 @@ TEST(PowderRFactorTest, UnknownCostFunctionsAreReportedErrors)
         SCOPED_TRACE(id);
         {
             CoutCapture out;
-            EXPECT_THROW(pattern->GetCostFunctionValue(id), KestrixException);
-            EXPECT_EQ(out.Text().rfind("RefinableObj::GetCostFunctionValue(): Not Found !\n", 0), 0u) << out.Text();
+            EXPECT_THROW(pattern->GetCostFunctionValue(id), KestrixLogicError);
+            // A programming fault: the line alone, no banner, no rescue save.
+            EXPECT_EQ(out.Text(), "RefinableObj::GetCostFunctionValue(): Not Found !\n");
         }
         {
             CoutCapture out;
-            EXPECT_THROW(pattern->GetCostFunctionName(id), KestrixException);
-            EXPECT_EQ(out.Text().rfind("RefinableObj::GetCostFunctionName(): Not Found !\n", 0), 0u) << out.Text();
+            EXPECT_THROW(pattern->GetCostFunctionName(id), KestrixLogicError);
+            // A programming fault: the line alone, no banner, no rescue save.
+            EXPECT_EQ(out.Text(), "RefinableObj::GetCostFunctionName(): Not Found !\n");
         }
         {
             CoutCapture out;
-            EXPECT_THROW(pattern->GetCostFunctionDescription(id), KestrixException);
-            EXPECT_EQ(out.Text().rfind("RefinableObj::GetCostFunctionDescription(): Not Found !\n", 0), 0u)
-                << out.Text();
+            EXPECT_THROW(pattern->GetCostFunctionDescription(id), KestrixLogicError);
+            EXPECT_EQ(out.Text(), "RefinableObj::GetCostFunctionDescription(): Not Found !\n");
         }
     }
 }
@@ -303,6 +306,39 @@ TEST(PowderRFactorTest, FittedPatternIsTheSumOfTheComponentsAtTheFittedScales)
             EXPECT_GT(fresh, 1e-3f);
             EXPECT_NEAR(fitted, fresh, 1e-5 * fresh);
         }
+}
+
+TEST(PowderRFactorTest, ARunReportsOneCostForOneConfiguration)
+{
+    // The run's first cost is the first fit, from scale 1; its last is the
+    // cost of the same configuration evaluated again; both are the R of the
+    // pattern summed afresh.
+    auto pattern = MakePattern();
+    pattern->AddComponent(*new FixedComponent("bkg", false, Ramp()));
+    pattern->AddComponent(*new FixedComponent("phase", true, Combine(1e9f, PhaseA())));
+    std::vector<float> obs = Combine(1, Ramp(), 2, PhaseA());
+    for (int i = 0; i < kPoints; ++i) obs[i] += 3 * std::sin(0.7f * i);
+    pattern->SetPowderPatternObs(Floats(obs));
+    MonteCarloObj optimiser("one configuration");
+    optimiser.GetAlgorithmOption().SetChoice(ALGORITHM_PARALLEL_TEMPERING);
+    optimiser.AddRefinedObject(*pattern);
+    optimiser.AddCostFunction(*pattern, 0, 1.0f);
+    TrialCounter trials{0};
+    std::string text;
+    {
+        CoutCapture out;
+        optimiser.Optimize(trials, false, 0);
+        text = out.Text();
+    }
+    const std::size_t at = text.find("Overall cost:");
+    ASSERT_NE(at, std::string::npos) << text;
+    float current = 0, best = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + at, "Overall cost:%f(%f)", &current, &best), 2) << text.substr(at, 60);
+    ParNamed(*pattern, "Scale_phase").SetValue(pattern->GetScaleFactor(1));
+    const float fresh = pattern->GetR();
+    EXPECT_GT(fresh, 1e-3f);
+    EXPECT_NEAR(best, fresh, 1e-5f * fresh);
+    EXPECT_NEAR(current, fresh, 1e-5f * fresh);
 }
 
 TEST(PowderRFactorTest, RFactorsNeedObservedData)
