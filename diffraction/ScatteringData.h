@@ -7,6 +7,7 @@
 #include "framework/QuorVector.h"
 #include "framework/RefinableObj.h"
 #include "framework/RefinableObjClock.h"
+#include "structure/ReflectionData.h"
 #include "structure/ScatteringComponentList.h"
 
 namespace Kestrix {
@@ -23,8 +24,9 @@ class SpaceGroup;
 // The calculation is a chain of cached steps: each runs only when one of its
 // input clocks is newer than its own result's clock, and the crystal's
 // scattering components are compared with the copy kept from the last run.
-// The results are caches, so the read operations are const.
-class ScatteringData : virtual public RefinableObj {
+// The results are caches, so the read operations are const. The scattering
+// powers read the reflections through ReflectionData.
+class ScatteringData : virtual public RefinableObj, public ReflectionData {
 public:
     // Empty list, no crystal, Global Biso 0, active limit 10 1/A.
     ScatteringData();
@@ -76,10 +78,10 @@ public:
     Crystal& GetCrystal();
     const Crystal& GetCrystal() const;
 
-    int GetReflectionCount() const { return mNbRefl; }
-    const QuorVector<float>& GetH() const { return mH; }
-    const QuorVector<float>& GetK() const { return mK; }
-    const QuorVector<float>& GetL() const { return mL; }
+    int GetReflectionCount() const final { return mNbRefl; }
+    const QuorVector<float>& GetH() const final { return mH; }
+    const QuorVector<float>& GetK() const final { return mK; }
+    const QuorVector<float>& GetL() const final { return mL; }
     const QuorVector<int>& GetMultiplicity() const { return mMultiplicity; }
     // Each brings sin(theta)/lambda up to date first. Without a crystal or
     // reflections that throws KestrixException; a wavelength not above 0
@@ -88,7 +90,7 @@ public:
     const QuorVector<float>& GetReflX() const;
     const QuorVector<float>& GetReflY() const;
     const QuorVector<float>& GetReflZ() const;
-    const QuorVector<float>& GetSinThetaOverLambda() const;
+    const QuorVector<float>& GetSinThetaOverLambda() const final;
     // Radians.
     const QuorVector<float>& GetTheta() const;
 
@@ -96,9 +98,9 @@ public:
     const RefinableObjClock& GetClockNbReflUsed() const { return mClockNbReflUsed; }
 
     // Of GetRadiation: 0 neutron, 1 X-ray, 2 electron.
-    int GetRadiationType() const;
+    int GetRadiationType() const final;
     // A copy of the radiation's wavelength vector (element 0 is used).
-    QuorVector<float> GetWavelength() const;
+    QuorVector<float> GetWavelength() const final;
 
     // Ignore the imaginary part of the scattering factors; makes the next
     // calculation start afresh.

@@ -12,7 +12,7 @@
 
 namespace Kestrix {
 
-class ScatteringData;
+class ReflectionData;
 
 // How one kind of scatterer scatters the beam: its scattering factor, its
 // temperature factor and its resonant terms for every reflection of a data
@@ -34,11 +34,11 @@ public:
 
     // One element per reflection of data, in the data's reflection order.
     // The integer is -1 at every call and read by no implementation.
-    virtual QuorVector<float> GetScatteringFactor(const ScatteringData& data, int spectrumIndex = -1) const = 0;
-    virtual QuorVector<float> GetTemperatureFactor(const ScatteringData& data, int spectrumIndex = -1) const = 0;
+    virtual QuorVector<float> GetScatteringFactor(const ReflectionData& data, int spectrumIndex = -1) const = 0;
+    virtual QuorVector<float> GetTemperatureFactor(const ReflectionData& data, int spectrumIndex = -1) const = 0;
     // f' and f'' as 1 x 1 matrices.
-    virtual QuorMatrix<float> GetResonantTermReal(const ScatteringData& data, int spectrumIndex = -1) const = 0;
-    virtual QuorMatrix<float> GetResonantTermImag(const ScatteringData& data, int spectrumIndex = -1) const = 0;
+    virtual QuorMatrix<float> GetResonantTermReal(const ReflectionData& data, int spectrumIndex = -1) const = 0;
+    virtual QuorMatrix<float> GetResonantTermImag(const ReflectionData& data, int spectrumIndex = -1) const = 0;
     // The name here; the element symbol for an atomic power.
     virtual const std::string& GetSymbol() const;
     // Radius (A) used to draw the scatterers of this power.

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <iostream>
 
-#include "diffraction/ScatteringData.h"
 #include "framework/FormatFloat.h"
 #include "framework/KestrixException.h"
 #include "framework/RefinablePar.h"
+#include "structure/ReflectionData.h"
 #include "structure/ScattererWindowHooks.h"
 #include "tables/elements/ElementTables.h"
 
@@ -117,7 +117,7 @@ const std::string& ScatteringPowerAtom::GetClassName() const
 
 namespace {
 // sin(theta)/lambda of the data, checked against its reflection count.
-const QuorVector<float>& SinThetaOverLambda(const ScatteringData& data, const char* method)
+const QuorVector<float>& SinThetaOverLambda(const ReflectionData& data, const char* method)
 {
     const QuorVector<float>& s = data.GetSinThetaOverLambda();
     if (s.size() < data.GetReflectionCount())
@@ -127,7 +127,7 @@ const QuorVector<float>& SinThetaOverLambda(const ScatteringData& data, const ch
 }
 } // namespace
 
-QuorVector<float> ScatteringPowerAtom::GetScatteringFactor(const ScatteringData& data, int) const
+QuorVector<float> ScatteringPowerAtom::GetScatteringFactor(const ReflectionData& data, int) const
 {
     const int nb = data.GetReflectionCount();
     QuorVector<float> sf(nb);
@@ -165,7 +165,7 @@ QuorVector<float> ScatteringPowerAtom::GetScatteringFactor(const ScatteringData&
     return sf;
 }
 
-QuorVector<float> ScatteringPowerAtom::GetTemperatureFactor(const ScatteringData& data, int) const
+QuorVector<float> ScatteringPowerAtom::GetTemperatureFactor(const ReflectionData& data, int) const
 {
     const int nb = data.GetReflectionCount();
     const float* s = SinThetaOverLambda(data, "GetTemperatureFactor(data)").data();
@@ -175,7 +175,7 @@ QuorVector<float> ScatteringPowerAtom::GetTemperatureFactor(const ScatteringData
     return t;
 }
 
-void ScatteringPowerAtom::CalcResonantTerms(const ScatteringData& data, float& fPrime, float& fSecond,
+void ScatteringPowerAtom::CalcResonantTerms(const ReflectionData& data, float& fPrime, float& fSecond,
                                             const char* method) const
 {
     fPrime = 0.0f;
@@ -209,7 +209,7 @@ void ScatteringPowerAtom::CalcResonantTerms(const ScatteringData& data, float& f
     }
 }
 
-QuorMatrix<float> ScatteringPowerAtom::GetResonantTermReal(const ScatteringData& data, int) const
+QuorMatrix<float> ScatteringPowerAtom::GetResonantTermReal(const ReflectionData& data, int) const
 {
     float fPrime, fSecond;
     CalcResonantTerms(data, fPrime, fSecond, "GetResonantTermReal(data)");
@@ -218,7 +218,7 @@ QuorMatrix<float> ScatteringPowerAtom::GetResonantTermReal(const ScatteringData&
     return m;
 }
 
-QuorMatrix<float> ScatteringPowerAtom::GetResonantTermImag(const ScatteringData& data, int) const
+QuorMatrix<float> ScatteringPowerAtom::GetResonantTermImag(const ReflectionData& data, int) const
 {
     float fPrime, fSecond;
     CalcResonantTerms(data, fPrime, fSecond, "GetResonantTermImag(data)");

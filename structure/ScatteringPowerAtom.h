@@ -35,11 +35,11 @@ public:
     // Neutrons: the real scattering length (fm) for every reflection; X-rays:
     // c + sum a_i exp(-b_i s^2). Electrons, an unknown radiation type, and
     // neutrons for an element without a neutron length throw KestrixException.
-    QuorVector<float> GetScatteringFactor(const ScatteringData& data, int spectrumIndex = -1) const override;
+    QuorVector<float> GetScatteringFactor(const ReflectionData& data, int spectrumIndex = -1) const override;
     // exp(-Biso s^2) for every reflection.
-    QuorVector<float> GetTemperatureFactor(const ScatteringData& data, int spectrumIndex = -1) const override;
-    QuorMatrix<float> GetResonantTermReal(const ScatteringData& data, int spectrumIndex = -1) const override;
-    QuorMatrix<float> GetResonantTermImag(const ScatteringData& data, int spectrumIndex = -1) const override;
+    QuorVector<float> GetTemperatureFactor(const ReflectionData& data, int spectrumIndex = -1) const override;
+    QuorMatrix<float> GetResonantTermReal(const ReflectionData& data, int spectrumIndex = -1) const override;
+    QuorMatrix<float> GetResonantTermImag(const ReflectionData& data, int spectrumIndex = -1) const override;
     const std::string& GetSymbol() const override { return mSymbol; }
     float GetRadius() const override { return mRadius; }
     // The parameter "Biso".
@@ -57,7 +57,7 @@ public:
 
 private:
     // f' and f'' for the data's radiation and wavelength.
-    void CalcResonantTerms(const ScatteringData& data, float& fPrime, float& fSecond, const char* method) const;
+    void CalcResonantTerms(const ReflectionData& data, float& fPrime, float& fSecond, const char* method) const;
 
     std::string mSymbol;
     int mAtomicNumber = 0;

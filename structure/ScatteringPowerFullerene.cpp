@@ -4,10 +4,10 @@
 #include <iostream>
 #include <memory>
 
-#include "diffraction/ScatteringData.h"
 #include "framework/FormatFloat.h"
 #include "framework/KestrixException.h"
 #include "framework/RefinablePar.h"
+#include "structure/ReflectionData.h"
 #include "structure/ScatteringPowerAtom.h"
 #include "tables/elements/ElementTables.h"
 
@@ -68,7 +68,7 @@ const std::string& ScatteringPowerFullerene::GetClassName() const
     return className;
 }
 
-QuorVector<float> ScatteringPowerFullerene::GetScatteringFactor(const ScatteringData& data, int spectrumIndex) const
+QuorVector<float> ScatteringPowerFullerene::GetScatteringFactor(const ReflectionData& data, int spectrumIndex) const
 {
     // The atomic power checks the radiation and the reflection data first.
     const QuorVector<float> atomFactor = mpAtomScattPow->GetScatteringFactor(data, spectrumIndex);
@@ -92,19 +92,19 @@ QuorVector<float> ScatteringPowerFullerene::GetScatteringFactor(const Scattering
     return sf;
 }
 
-QuorVector<float> ScatteringPowerFullerene::GetTemperatureFactor(const ScatteringData& data, int spectrumIndex) const
+QuorVector<float> ScatteringPowerFullerene::GetTemperatureFactor(const ReflectionData& data, int spectrumIndex) const
 {
     return mpAtomScattPow->GetTemperatureFactor(data, spectrumIndex);
 }
 
-QuorMatrix<float> ScatteringPowerFullerene::GetResonantTermReal(const ScatteringData& data, int spectrumIndex) const
+QuorMatrix<float> ScatteringPowerFullerene::GetResonantTermReal(const ReflectionData& data, int spectrumIndex) const
 {
     QuorMatrix<float> m = mpAtomScattPow->GetResonantTermReal(data, spectrumIndex);
     m *= mNbAtom;
     return m;
 }
 
-QuorMatrix<float> ScatteringPowerFullerene::GetResonantTermImag(const ScatteringData& data, int spectrumIndex) const
+QuorMatrix<float> ScatteringPowerFullerene::GetResonantTermImag(const ReflectionData& data, int spectrumIndex) const
 {
     QuorMatrix<float> m = mpAtomScattPow->GetResonantTermImag(data, spectrumIndex);
     m *= mNbAtom;

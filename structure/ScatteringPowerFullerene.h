@@ -12,7 +12,7 @@
 
 namespace Kestrix {
 
-class ScatteringData;
+class ReflectionData;
 class ScatteringPowerAtom;
 
 // A whole molecule of N identical atoms spread over a spherical shell of
@@ -36,12 +36,12 @@ public:
     const std::string& GetClassName() const override;
     // One element per reflection; the table of the factors goes to standard
     // output. Electron radiation throws, as for the atomic power.
-    QuorVector<float> GetScatteringFactor(const ScatteringData& data, int spectrumIndex = -1) const override;
+    QuorVector<float> GetScatteringFactor(const ReflectionData& data, int spectrumIndex = -1) const override;
     // That of the atomic power (its Biso).
-    QuorVector<float> GetTemperatureFactor(const ScatteringData& data, int spectrumIndex = -1) const override;
+    QuorVector<float> GetTemperatureFactor(const ReflectionData& data, int spectrumIndex = -1) const override;
     // Those of the atomic power, times the atom count.
-    QuorMatrix<float> GetResonantTermReal(const ScatteringData& data, int spectrumIndex = -1) const override;
-    QuorMatrix<float> GetResonantTermImag(const ScatteringData& data, int spectrumIndex = -1) const override;
+    QuorMatrix<float> GetResonantTermReal(const ReflectionData& data, int spectrumIndex = -1) const override;
+    QuorMatrix<float> GetResonantTermImag(const ReflectionData& data, int spectrumIndex = -1) const override;
     // The shell radius.
     float GetRadius() const override { return mRadius; }
     // "Radius" (3..5 A) and "NbAtom" (1..100), both fixed.

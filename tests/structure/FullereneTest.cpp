@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "diffraction/Radiation.h"
-#include "diffraction/ScatteringData.h"
 #include "framework/KestrixException.h"
 #include "framework/RefinableObjClock.h"
 #include "framework/RefinablePar.h"

@@ -14,10 +14,10 @@ namespace KestrixTest {
 class NoDataPower : public Kestrix::ScatteringPower {
 public:
     explicit NoDataPower(const std::string& name) { SetName(name); }
-    Kestrix::QuorVector<float> GetScatteringFactor(const Kestrix::ScatteringData&, int) const override { return {}; }
-    Kestrix::QuorVector<float> GetTemperatureFactor(const Kestrix::ScatteringData&, int) const override { return {}; }
-    Kestrix::QuorMatrix<float> GetResonantTermReal(const Kestrix::ScatteringData&, int) const override { return {}; }
-    Kestrix::QuorMatrix<float> GetResonantTermImag(const Kestrix::ScatteringData&, int) const override { return {}; }
+    Kestrix::QuorVector<float> GetScatteringFactor(const Kestrix::ReflectionData&, int) const override { return {}; }
+    Kestrix::QuorVector<float> GetTemperatureFactor(const Kestrix::ReflectionData&, int) const override { return {}; }
+    Kestrix::QuorMatrix<float> GetResonantTermReal(const Kestrix::ReflectionData&, int) const override { return {}; }
+    Kestrix::QuorMatrix<float> GetResonantTermImag(const Kestrix::ReflectionData&, int) const override { return {}; }
     float GetRadius() const override { return 1; }
     void InitRefParList() override {}
 };

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "diffraction/Radiation.h"
-#include "diffraction/ScatteringData.h"
 #include "framework/KestrixException.h"
 #include "tables/elements/ElementTables.h"
 #include "tests/structure/FixedReflections.h"
