@@ -75,11 +75,14 @@ PowderPatternDiffraction::PowderPatternDiffraction(const PowderPatternDiffractio
     mOptProfileType.SetChoice(old.mOptProfileType.GetChoice());
     // A copy without a radiation could compute nothing.
     mpRadiationSource = old.mpParentPowderPattern != nullptr ? old.mpParentPowderPattern : old.mpRadiationSource;
+    // As a client the copy is told if that pattern goes first.
+    if (mpRadiationSource != nullptr) const_cast<PowderPattern*>(mpRadiationSource)->AddClient(*this);
     AddSubObject(mCorrTextureMarchDollase);
 }
 
 PowderPatternDiffraction::~PowderPatternDiffraction()
 {
+    LeaveRadiationSource();
     // The texture is a member: it is gone before the RefinableObj base walks
     // its sub-objects.
     RemoveSubObject(mCorrTextureMarchDollase);
@@ -120,6 +123,24 @@ void PowderPatternDiffraction::SetCrystal(Crystal& crystal)
 void PowderPatternDiffraction::SetPowderPattern(PowderPattern& pattern)
 {
     mpParentPowderPattern = &pattern;
+    LeaveRadiationSource();
+}
+
+void PowderPatternDiffraction::LeaveRadiationSource()
+{
+    if (mpRadiationSource == nullptr) return;
+    const_cast<PowderPattern*>(mpRadiationSource)->RemoveClient(*this);
+    mpRadiationSource = nullptr;
+}
+
+void PowderPatternDiffraction::UsedObjectDestroyed(RefinableObj& obj)
+{
+    const bool crystal = HasCrystal() && static_cast<RefinableObj*>(&GetCrystal()) == &obj;
+    ScatteringData::UsedObjectDestroyed(obj);
+    if (crystal) mNeedHKLGeneration = true;
+    // PowderPattern derives from RefinableObj directly, as Crystal does.
+    if (mpRadiationSource != nullptr && static_cast<const RefinableObj*>(mpRadiationSource) == &obj)
+        mpRadiationSource = nullptr;
 }
 
 void PowderPatternDiffraction::InitOptions()

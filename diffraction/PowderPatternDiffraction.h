@@ -56,6 +56,10 @@ public:
     void SetCrystal(Crystal& crystal) override;
 
     void SetPowderPattern(PowderPattern& pattern) override;
+    // Its crystal destroyed, the phase regenerates its reflections for the
+    // next crystal; the original's pattern destroyed, a copy has no
+    // radiation until it joins a pattern.
+    void UsedObjectDestroyed(RefinableObj& obj) override;
     const QuorVector<float>& GetCalculatedPattern() const override;
     // Needs a crystal, reflections and a pattern; a beam neither
     // monochromatic nor from an X-ray tube throws KestrixException.
@@ -142,6 +146,8 @@ protected:
 
 private:
     void InitOptions();
+    // Withdraws from the pattern whose radiation a copy used.
+    void LeaveRadiationSource();
 
     // The reflections must be generated for a new crystal, whatever the
     // clocks say.

@@ -129,6 +129,22 @@ void ScatteringData::SetCrystal(Crystal& crystal)
     mClockGlobalTemperatureFact.Reset();
 }
 
+void ScatteringData::UsedObjectDestroyed(RefinableObj& obj)
+{
+    RefinableObj::UsedObjectDestroyed(obj);
+    // Crystal derives from RefinableObj directly: the conversion reads
+    // nothing of the half-destroyed object.
+    if (mpCrystal == nullptr || static_cast<RefinableObj*>(mpCrystal) != &obj) return;
+    mpCrystal = nullptr;
+    mClockGeomStructFact.Reset();
+    mClockStructFactor.Reset();
+    mClockTheta.Reset();
+    mClockScattFactor.Reset();
+    mClockScattFactorResonant.Reset();
+    mClockThermicFact.Reset();
+    mClockGlobalTemperatureFact.Reset();
+}
+
 Crystal& ScatteringData::GetCrystal()
 {
     if (mpCrystal == nullptr) {

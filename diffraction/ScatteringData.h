@@ -52,6 +52,10 @@ public:
     // Withdraws from the previous crystal (sub-object, client), attaches
     // this one, and makes the next calculation start afresh.
     virtual void SetCrystal(Crystal& crystal);
+    // A crystal destroyed before the data is forgotten: the data keep their
+    // reflections, and every calculation then reports that there is no
+    // crystal until SetCrystal gives another.
+    void UsedObjectDestroyed(RefinableObj& obj) override;
     // Table of H K L, |F|^2, Re(F), Im(F), theta (degrees), sin(theta)/lambda.
     virtual void PrintStructureFactors(std::ostream& os = std::cout) const;
     // The approximation flag (tabulated sin/cos) follows allowApproximations

@@ -38,6 +38,13 @@ RefinableObj::~RefinableObj()
         for (RefinablePar* par : mParList) delete par;
     if (!mInternal) gRefinableObjRegistry.Remove(*this);
     for (long i = 0; i < mSubObjRegistry.GetCount(); ++i) mSubObjRegistry.GetByIndex(i).RemoveClient(*this);
+    // Whatever still uses this object is told, so that no list or pointer
+    // outlives it (a crystal deleted before the data that use it).
+    while (mClientRegistry.GetCount() > 0) {
+        RefinableObj& client = mClientRegistry.GetByIndex(0);
+        mClientRegistry.Remove(client);
+        client.UsedObjectDestroyed(*this);
+    }
     WXDestroy();
 }
 
@@ -85,6 +92,11 @@ void RefinableObj::AddClient(RefinableObj& client)
 void RefinableObj::RemoveClient(RefinableObj& client)
 {
     mClientRegistry.Remove(client);
+}
+
+void RefinableObj::UsedObjectDestroyed(RefinableObj& obj)
+{
+    mSubObjRegistry.Remove(obj);
 }
 
 void RefinableObj::StartOptimization(bool allowApproximations, bool /*enableRestraints*/)

@@ -39,7 +39,8 @@ public:
     RefinableObj(const RefinableObj&) = delete;
     RefinableObj& operator=(const RefinableObj&) = delete;
     // Deletes the owned parameters, leaves gRefinableObjRegistry, withdraws
-    // from its sub-objects' clients, destroys the window. It does not leave
+    // from its sub-objects' clients, tells each of its own clients that it
+    // goes (UsedObjectDestroyed), destroys the window. It does not leave
     // gTopRefinableObjRegistry: the classes that join it leave it themselves.
     virtual ~RefinableObj();
 
@@ -51,6 +52,11 @@ public:
     virtual void Print() const;
     virtual void AddClient(RefinableObj& client);
     virtual void RemoveClient(RefinableObj& client);
+    // obj, which this object is a client of, is being destroyed, in any
+    // order with respect to this one: forget it. The base takes it out of the
+    // sub-object list; classes that keep a pointer to it drop the pointer.
+    // Only obj's RefinableObj part is left by then: compare addresses only.
+    virtual void UsedObjectDestroyed(RefinableObj& obj);
 
     // Run bracket: marks the object, Prepare(), the sub-objects, and disables
     // (re-enables) the window.

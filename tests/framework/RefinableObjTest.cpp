@@ -220,6 +220,49 @@ TEST(RefinableObj, DestructorLeavesClientsAndWindow)
     EXPECT_EQ((std::vector<std::string>{"window user", "destroy window user"}), windows.log);
 }
 
+// A user that remembers what it was told.
+class ForgettingUser : public RefinableObj {
+public:
+    void UsedObjectDestroyed(RefinableObj& obj) override
+    {
+        RefinableObj::UsedObjectDestroyed(obj);
+        told.push_back(&obj);
+    }
+    std::vector<const RefinableObj*> told;
+};
+
+TEST(RefinableObj, AnObjectDestroyedBeforeItsUsersLeavesTheirLists)
+{
+    ForgettingUser user;
+    ForgettingUser bystander;
+    auto* atom = new ToyAtom("O1");
+    auto* other = new ToyAtom("O2");
+    for (ToyAtom* a : {atom, other}) {
+        user.AddSubObject(*a);
+        a->AddClient(user);
+    }
+    bystander.AddSubObject(*other);
+    other->AddClient(bystander);
+    const RefinableObj* gone = atom;
+    delete atom;
+    EXPECT_EQ(user.told, std::vector<const RefinableObj*>{gone});
+    ASSERT_EQ(user.GetSubObjects().GetCount(), 1);
+    EXPECT_EQ(&user.GetSubObjects().GetByIndex(0), other);
+    EXPECT_TRUE(bystander.told.empty());
+    // The users' own destruction must not reach the deleted object; the
+    // survivor loses them as clients.
+    {
+        ForgettingUser shortLived;
+        shortLived.AddSubObject(*other);
+        other->AddClient(shortLived);
+        EXPECT_EQ(other->Clients().GetCount(), 3);
+    }
+    EXPECT_EQ(other->Clients().GetCount(), 2);
+    delete other;
+    EXPECT_EQ(user.GetSubObjects().GetCount(), 0);
+    EXPECT_EQ(bystander.GetSubObjects().GetCount(), 0);
+}
+
 TEST(RefinableObj, WindowIsCreatedThroughTheWindowLayer)
 {
     ListObj obj;

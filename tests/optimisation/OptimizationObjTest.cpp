@@ -195,9 +195,10 @@ TEST_F(OptimizationObjTest, RandomStartMovesOnlyFreeLimitedOrPeriodicParameters)
 
 TEST_F(OptimizationObjTest, ListsFollowSubObjectsAddedLater)
 {
-    Probe top("top", 2, Constant);
-    Probe sub("sub", 3, Constant);
+    // Declared so that each holder goes before the objects in its list.
     Probe later("later", 4, Constant);
+    Probe sub("sub", 3, Constant);
+    Probe top("top", 2, Constant);
     top.AddSubObject(sub);
     MonteCarloObj opt("Opt");
     opt.AddRefinedObject(top);
