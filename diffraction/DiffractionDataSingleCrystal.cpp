@@ -65,12 +65,16 @@ void ReadReflectionRecords(std::istream& is, const std::string& method, const st
 {
     static const char* const fieldNames[] = {"H", "K", "L", "Iobs", "Sigma"};
     const int fieldCount = withSigma ? 5 : 4;
-    out.h.resize(count);
-    out.k.resize(count);
-    out.l.resize(count);
-    out.iobs.resize(count);
-    out.sigma.resize(count);
+    // The count is typed by the user: the arrays grow with what the file
+    // holds, so a count far beyond it costs nothing before it is refused.
+    QuorVector<float>* const columns[] = {&out.h, &out.k, &out.l, &out.iobs, &out.sigma};
+    long capacity = std::min(count, 1024);
+    for (QuorVector<float>* v : columns) v->resize(capacity);
     for (int i = 0; i < count; ++i) {
+        if (i == capacity) {
+            capacity = std::min(static_cast<long>(count), 2 * capacity);
+            for (QuorVector<float>* v : columns) v->resizeKeepData(capacity);
+        }
         float values[5] = {0, 0, 0, 0, 0};
         for (int f = 0; f < fieldCount; ++f) {
             std::string problem;
@@ -78,6 +82,9 @@ void ReadReflectionRecords(std::istream& is, const std::string& method, const st
                 problem = is.eof() ? "the file ends before it" : "it is not a number";
             } else if (!std::isfinite(values[f])) {
                 problem = "it is not a finite number";
+            } else if (f < 3 && !(values[f] >= -2147483648.0f && values[f] < 2147483648.0f)) {
+                // Indices are held as integers further on.
+                problem = "a Miller index must lie between -2147483648 and 2147483647";
             } else if (f < 3 && values[f] != std::trunc(values[f])) {
                 problem = "a Miller index must be a whole number";
             }
@@ -658,6 +665,15 @@ void DiffractionDataSingleCrystal::SetHklIobsSigma(const QuorVector<long>& h, co
                                std::to_string(n) + ", " + std::to_string(k.size()) + ", " +
                                std::to_string(l.size()) + ", " + std::to_string(iobs.size()) + ", " +
                                std::to_string(sigma.size()) + ")");
+    }
+    for (long i = 0; i < n; ++i) {
+        for (long index : {h(i), k(i), l(i)}) {
+            if (index < std::numeric_limits<int>::min() || index > std::numeric_limits<int>::max())
+                throw KestrixRefusal("DiffractionDataSingleCrystal::SetHklIobsSigma(): reflection " +
+                                     std::to_string(i + 1) + " (" + std::to_string(h(i)) + " " +
+                                     std::to_string(k(i)) + " " + std::to_string(l(i)) +
+                                     "): a Miller index must lie between -2147483648 and 2147483647");
+        }
     }
     QuorVector<float> hf(n), kf(n), lf(n), weight(n);
     for (long i = 0; i < n; ++i) {

@@ -28,6 +28,15 @@ int ReflectionScore(float h, float k, float l)
     return static_cast<int>(sum); // toward zero
 }
 
+// Truncated toward zero. The imports refuse indices beyond the range of int;
+// a value set otherwise is clamped there instead of converted out of range.
+long IndexAsLong(float v)
+{
+    if (!(v > -2147483648.0f)) return std::numeric_limits<int>::min();
+    if (!(v < 2147483648.0f)) return std::numeric_limits<int>::max();
+    return static_cast<long>(v);
+}
+
 } // namespace
 
 ScatteringData::ScatteringData()
@@ -95,9 +104,9 @@ void ScatteringData::RebuildHklArrays()
     mKTab.resize(n);
     mLTab.resize(n);
     for (long i = 0; i < n; ++i) {
-        mIntH(i) = static_cast<long>(mH(i));
-        mIntK(i) = static_cast<long>(mK(i));
-        mIntL(i) = static_cast<long>(mL(i));
+        mIntH(i) = IndexAsLong(mH(i));
+        mIntK(i) = IndexAsLong(mK(i));
+        mIntL(i) = IndexAsLong(mL(i));
         mH2Pi(i) = mH(i) * kTwoPi;
         mK2Pi(i) = mK(i) * kTwoPi;
         mL2Pi(i) = mL(i) * kTwoPi;

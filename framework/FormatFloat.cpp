@@ -102,7 +102,11 @@ std::ostream& operator<<(std::ostream& os, const FormatVertVectorHKLFloats<T>& f
         for (int c = 0; c < 3; ++c) {
             os.setf(std::ios::right, std::ios::adjustfield);
             os.width(f.mWidth - f.mPrecision);
-            os << static_cast<int>((*f.mColumns[c])(i)) << ' ';
+            // Truncated toward zero; a value no int holds is written as it is
+            // rather than converted out of range.
+            const double v = (*f.mColumns[c])(i);
+            if (v > -2147483649.0 && v < 2147483648.0) os << static_cast<int>(v) << ' ';
+            else os << v << ' ';
         }
         for (int c = 3; c < f.mCount; ++c) WriteFloat(os, (*f.mColumns[c])(i), f.mWidth, f.mPrecision);
         os << '\n';

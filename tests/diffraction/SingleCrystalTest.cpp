@@ -655,6 +655,8 @@ TEST(SingleCrystalImport, BadInputIsReportedAndLeavesTheDataAsTheyWere)
     WriteFile("text.hkl", "1 0 0 10 1\n2 0 x 20 2\n");
     WriteFile("index.hkl", "1.5 0 0 10 1\n");
     WriteFile("header.hkl", "only a header\n");
+    WriteFile("huge.hkl", "1 0 0 10 1\n2 1e30 0 20 2\n");
+    WriteFile("low.hkl", "-3e9 0 0 10 1\n");
     struct Case {
         std::string file;
         int count;
@@ -667,6 +669,11 @@ TEST(SingleCrystalImport, BadInputIsReportedAndLeavesTheDataAsTheyWere)
         {"text.hkl", 2, 0, {"\"text.hkl\"", "record 2 of 2", "cannot read L", "not a number"}},
         {"index.hkl", 1, 0, {"\"index.hkl\"", "record 1 of 1", "H"}},
         {"header.hkl", 1, 3, {"\"header.hkl\"", "header"}},
+        // Indices no int holds, and a count far beyond the file (it sized the
+        // arrays before reading: 40 GB for this one).
+        {"huge.hkl", 2, 0, {"\"huge.hkl\"", "record 2 of 2", "cannot read K", "between -2147483648 and 2147483647"}},
+        {"low.hkl", 1, 0, {"\"low.hkl\"", "record 1 of 1", "cannot read H", "between"}},
+        {"good.hkl", 2000000000, 0, {"\"good.hkl\"", "record 3 of 2000000000", "ends"}},
         {"good.hkl", 0, 0, {"\"good.hkl\"", "0 reflections"}},
         {"good.hkl", -5, 0, {"\"good.hkl\"", "-5"}},
         {"good.hkl", 2, -1, {"\"good.hkl\"", "-1"}},
@@ -692,6 +699,16 @@ TEST(SingleCrystalImport, BadInputIsReportedAndLeavesTheDataAsTheyWere)
         EXPECT_EQ(e.GetMessage(), "DiffractionDataSingleCrystal::ImportHklIobs() : Error opening file for input:missing.hkl");
     }
     EXPECT_THROW(data.ImportHklIobs("short.hkl", 3), KestrixException);
+    EXPECT_THROW(data.ImportHklIobs("good.hkl", 2000000000), KestrixException);
+    EXPECT_EQ(data.GetReflectionCount(), 2);
+    // Indices handed over as integers (the working-set reader) are held to
+    // the same range.
+    try {
+        data.SetHklIobsSigma(Longs({1, 2}), Longs({0, 3000000000L}), Longs({0, 0}), Floats({1, 2}), Floats({1, 1}));
+        ADD_FAILURE() << "no error";
+    } catch (const KestrixRefusal& e) {
+        EXPECT_NE(e.GetMessage().find("reflection 2 (2 3000000000 0)"), std::string::npos) << e.GetMessage();
+    }
     EXPECT_EQ(data.GetReflectionCount(), 2);
 
     // Without a crystal the import fails as the geometry does, and nothing changes.

@@ -128,6 +128,24 @@ TEST(FormatTest, FormatVertVectorHKLFloatsTruncatesIndicesTowardZero)
               os.str());
 }
 
+TEST(FormatTest, FormatVertVectorHKLFloatsWritesIndicesNoIntHoldsAsTheyAre)
+{
+    const QuorVector<float> h = Vec({1e30f, -2147483520.0f});
+    const QuorVector<float> k = Vec({-3e9f, 0});
+    const QuorVector<float> f = Vec({1, 1});
+    std::ostringstream os;
+    os << FormatVertVectorHKLFloats<float>(h, k, f, f, f, f, 8, 3);
+    std::istringstream back(os.str());
+    std::string word[6];
+    for (std::string& w : word) back >> w;
+    EXPECT_FLOAT_EQ(static_cast<float>(std::stod(word[0])), 1e30f);
+    EXPECT_FLOAT_EQ(static_cast<float>(std::stod(word[1])), -3e9f);
+    std::string second;
+    std::getline(back, second);
+    std::getline(back, second);
+    EXPECT_EQ(second.substr(0, 12), "-2147483520 ");
+}
+
 TEST(FormatTest, FormatVertVectorHKLFloatsTakesThreeFiveSixOrNineColumns)
 {
     const QuorVector<float> i = Vec({1});
