@@ -28,26 +28,25 @@ void PowderPatternBackground::ImportUserBackground(const std::string& fileName)
 {
     const std::string method = "PowderPatternBackground::ImportUserBackground()";
     TextFileScanner file(fileName, method, method + " : Error opening file for input:");
-    // Complete pairs up to the first thing that is not a number: a footer,
-    // an odd count or a file not numeric from the start (no point) is read
-    // as far as it goes.
-    std::vector<float> pairs;
-    const std::string stop = file.ReadNumberRows(2, pairs);
-    const long n = static_cast<long>(pairs.size() / 2);
+    std::vector<float> ttheta;
+    std::vector<float> intensity;
+    while (file.HasMore()) {
+        const std::string point = "point " + std::to_string(ttheta.size() + 1);
+        ttheta.push_back(file.ReadFloat("the 2theta of " + point));
+        intensity.push_back(file.ReadFloat("the intensity of " + point));
+    }
+    const long n = static_cast<long>(ttheta.size());
     QuorVector<float> x(n);
     QuorVector<float> y(n);
     for (long i = 0; i < n; ++i) {
-        x(i) = pairs[2 * i] * 0.017453292f;
-        y(i) = pairs[2 * i + 1];
+        x(i) = ttheta[i] * 0.017453292f;
+        y(i) = intensity[i];
     }
     mInterpolation = 0;
     SetPoints(x, y);
     char text[80];
     std::snprintf(text, sizeof text, "Imported %d background points", static_cast<int>(n));
     gUserMessageHook(text);
-    if (!stop.empty())
-        gUserMessageHook(method + ": reading of \"" + fileName + "\" stopped at " + stop + "; the " +
-                         std::to_string(n) + " complete pairs before it were imported");
     RefreshDisplay();
 }
 
@@ -84,8 +83,8 @@ const QuorVector<float>& PowderPatternBackground::GetCalculatedPattern() const
 void PowderPatternBackground::CalcPowderPattern() const
 {
     if (mpParentPowderPattern == nullptr)
-        throw KestrixException("PowderPatternBackground::CalcPowderPattern(): the background \"" + GetName() +
-                               "\" belongs to no powder pattern");
+        throw KestrixRefusal("PowderPatternBackground::CalcPowderPattern(): the background \"" + GetName() +
+                             "\" belongs to no powder pattern");
     const PowderPattern& pattern = *mpParentPowderPattern;
     const long nbPoint = pattern.GetPointCount();
     if (mClockCalc > mClockPoints && mClockCalc > pattern.GetGridClock() && mLastInterpolation == mInterpolation &&
@@ -172,8 +171,8 @@ WXRefinableObj* PowderPatternBackground::WXCreate(wxWindow* parent)
 {
     const PowderWindowHooks& hooks = GetPowderWindowHooks();
     if (!hooks.createBackgroundWindow)
-        throw KestrixException("PowderPatternBackground::WXCreate(): no window library to show the background " +
-                               GetName());
+        throw KestrixRefusal("PowderPatternBackground::WXCreate(): no window library to show the background " +
+                             GetName());
     mWindow = hooks.createBackgroundWindow(parent, this);
     return mWindow;
 }

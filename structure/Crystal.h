@@ -4,7 +4,6 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
-#include <vector>
 
 #include "framework/ObjRegistry.h"
 #include "framework/QuorMatrix.h"
@@ -41,7 +40,7 @@ public:
     // Installs the group, stores the cell (no limits apply) and rebuilds the
     // lattice parameters and matrices. A cell without a real volume, a length
     // that is not positive or a value that is not finite is refused with
-    // KestrixException before anything changes. A symbol the group cannot
+    // KestrixRefusal before anything changes. A symbol the group cannot
     // understand is reported by the group, which keeps the previous one.
     void Init(float a, float b, float c, float alpha, float beta, float gamma, const std::string& spaceGroup,
               const std::string& name);
@@ -115,13 +114,10 @@ public:
 
     // Distances, correction, anti-bump cost.
     // Squared distances (A^2) from the symmetric copies retained near the
-    // asymmetric unit to every component, kept for the pairs closer than
-    // maxDist (found through a grid of cells over the unit cell). Rebuilt
-    // when the components or the matrices changed, or when a wider
-    // neighbourhood than the one it was built for is asked.
+    // asymmetric unit (rows) to every component (columns). Rebuilt when the
+    // components or the matrices changed, or when a wider neighbourhood than
+    // the one it was built for is asked.
     void UpdateDistanceTable(float maxDist) const;
-    // Off: every pair is examined, as without the grid (for comparisons).
-    static void UseDistanceCellList(bool use);
     // Correction of every component into the component list.
     void CalcDynPopCorr(float overlapDist, float mergeDist) const;
     // Every correction 1.
@@ -179,12 +175,7 @@ private:
     mutable QuorMatrix<float> mBMatrixInverse;
     mutable QuorMatrix<float> mOrthMatrix;
     mutable QuorMatrix<float> mOrthMatrixInverse;
-    // The distance table as neighbour lists: the copies near component i
-    // are mNeighbourCopy[mNeighbourStart[i] .. mNeighbourStart[i + 1]), in
-    // copy order, at the squared distances mNeighbourDist2.
-    mutable std::vector<int> mNeighbourStart;
-    mutable std::vector<int> mNeighbourCopy;
-    mutable std::vector<float> mNeighbourDist2;
+    mutable QuorMatrix<float> mDistTable;
     mutable QuorVector<long> mDistTableIndex;
     mutable ScatteringComponentList mScattCompList;
     RefObjOpt mUseDynPopCorr;
@@ -219,14 +210,6 @@ private:
     // Scratch of the distance table: fixed-point copies and references.
     mutable QuorVector<int> mDistCopyXYZ;
     mutable QuorVector<int> mDistRefXYZ;
-    // Grid and pair scratch of the neighbour lists, and whether the grid was
-    // used for the current table.
-    mutable std::vector<int> mDistCellStart;
-    mutable std::vector<int> mDistCellItem;
-    mutable std::vector<int> mDistPairCopy;
-    mutable std::vector<int> mDistPairComponent;
-    mutable std::vector<float> mDistPairDist2;
-    mutable bool mDistTableUsedCells = true;
 };
 
 // The window of a crystal (WXCrystal) belongs to the window library, which
