@@ -28,25 +28,26 @@ void PowderPatternBackground::ImportUserBackground(const std::string& fileName)
 {
     const std::string method = "PowderPatternBackground::ImportUserBackground()";
     TextFileScanner file(fileName, method, method + " : Error opening file for input:");
-    std::vector<float> ttheta;
-    std::vector<float> intensity;
-    while (file.HasMore()) {
-        const std::string point = "point " + std::to_string(ttheta.size() + 1);
-        ttheta.push_back(file.ReadFloat("the 2theta of " + point));
-        intensity.push_back(file.ReadFloat("the intensity of " + point));
-    }
-    const long n = static_cast<long>(ttheta.size());
+    // Complete pairs up to the first thing that is not a number: a footer,
+    // an odd count or a file not numeric from the start (no point) is read
+    // as far as it goes.
+    std::vector<float> pairs;
+    const std::string stop = file.ReadNumberRows(2, pairs);
+    const long n = static_cast<long>(pairs.size() / 2);
     QuorVector<float> x(n);
     QuorVector<float> y(n);
     for (long i = 0; i < n; ++i) {
-        x(i) = ttheta[i] * 0.017453292f;
-        y(i) = intensity[i];
+        x(i) = pairs[2 * i] * 0.017453292f;
+        y(i) = pairs[2 * i + 1];
     }
     mInterpolation = 0;
     SetPoints(x, y);
     char text[80];
     std::snprintf(text, sizeof text, "Imported %d background points", static_cast<int>(n));
     gUserMessageHook(text);
+    if (!stop.empty())
+        gUserMessageHook(method + ": reading of \"" + fileName + "\" stopped at " + stop + "; the " +
+                         std::to_string(n) + " complete pairs before it were imported");
     RefreshDisplay();
 }
 

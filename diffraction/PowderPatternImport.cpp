@@ -153,13 +153,6 @@ void PowderPattern::ImportPowderPatternSietronicsCPI(const std::string& fileName
 
 namespace {
 
-QuorVector<float> ToQuorVector(const std::vector<float>& v)
-{
-    QuorVector<float> q(static_cast<long>(v.size()));
-    for (std::size_t i = 0; i < v.size(); ++i) q(static_cast<long>(i)) = v[i];
-    return q;
-}
-
 // A file of rows of 2theta, intensity (and sigma), read whole: the grid
 // (radians) from its first and last 2theta, evenly spaced.
 struct ColumnPattern {
@@ -167,35 +160,52 @@ struct ColumnPattern {
     float step = 0;
     QuorVector<float> obs;
     QuorVector<float> sigma;
+    long rows = 0;
+    // Where and why reading stopped before the end of the file, or "".
+    std::string stop;
 };
 
-// Rows to the end of the file; a row left incomplete is an error, not the
-// end of the data.
+// Complete rows up to the first thing that is not a number, so that a file
+// with a footer or a cut last row imports the rows before it.
 ColumnPattern ReadColumns(TextFileScanner& file, int nbHeaderLines, bool withSigma)
 {
     if (nbHeaderLines < 0) file.FailFile("the header line count " + std::to_string(nbHeaderLines) + " is negative");
     SkipLines(file, nbHeaderLines);
-    std::vector<float> ttheta, obs, sigma;
-    while (file.HasMore()) {
-        const std::string row = "row " + std::to_string(ttheta.size() + 1);
-        ttheta.push_back(file.ReadFloat("the 2theta of " + row));
-        obs.push_back(file.ReadFloat("the intensity of " + row));
-        if (withSigma) sigma.push_back(file.ReadFloat("the sigma of " + row));
-    }
-    if (ttheta.size() < 2)
-        file.FailFile("holds " + std::to_string(ttheta.size()) + " rows: a pattern needs at least two");
-    const double first = ttheta.front() * kDegToRad;
-    const double spacing = (ttheta.back() * kDegToRad - first) / static_cast<double>(ttheta.size() - 1);
-    if (!(spacing > 0.0))
-        file.FailFile("its 2theta values do not increase (first " + std::to_string(ttheta.front()) + ", last " +
-                      std::to_string(ttheta.back()) + ")");
+    const int columns = withSigma ? 3 : 2;
+    std::vector<float> values;
     ColumnPattern pattern;
-    pattern.min = static_cast<float>(ttheta.front() * kDegToRad);
-    const float max = static_cast<float>(ttheta.back() * kDegToRad);
-    pattern.step = (max - pattern.min) / static_cast<float>(ttheta.size() - 1);
-    pattern.obs = ToQuorVector(obs);
-    pattern.sigma = ToQuorVector(sigma);
+    pattern.stop = file.ReadNumberRows(columns, values);
+    const std::size_t rows = values.size() / columns;
+    if (rows < 2)
+        file.FailFile("holds " + std::to_string(rows) + (rows == 1 ? " row" : " rows") +
+                      (pattern.stop.empty() ? std::string() : " (reading stopped at " + pattern.stop + ")") +
+                      ": a pattern needs at least two");
+    const float firstDeg = values.front();
+    const float lastDeg = values[(rows - 1) * columns];
+    const double first = firstDeg * kDegToRad;
+    const double spacing = (lastDeg * kDegToRad - first) / static_cast<double>(rows - 1);
+    if (!(spacing > 0.0))
+        file.FailFile("its 2theta values do not increase (first " + std::to_string(firstDeg) + ", last " +
+                      std::to_string(lastDeg) + ")");
+    pattern.min = static_cast<float>(firstDeg * kDegToRad);
+    const float max = static_cast<float>(lastDeg * kDegToRad);
+    pattern.step = (max - pattern.min) / static_cast<float>(rows - 1);
+    pattern.rows = static_cast<long>(rows);
+    pattern.obs.resize(pattern.rows);
+    if (withSigma) pattern.sigma.resize(static_cast<long>(rows));
+    for (std::size_t i = 0; i < rows; ++i) {
+        pattern.obs(static_cast<long>(i)) = values[i * columns + 1];
+        if (withSigma) pattern.sigma(static_cast<long>(i)) = values[i * columns + 2];
+    }
     return pattern;
+}
+
+// Said after the import's own message when part of the file was not read.
+void ReportColumnStop(const std::string& method, const std::string& fileName, const ColumnPattern& read)
+{
+    if (read.stop.empty()) return;
+    gUserMessageHook(method + ": reading of \"" + fileName + "\" stopped at " + read.stop + "; the " +
+                     std::to_string(read.rows) + " complete rows before it were imported");
 }
 
 } // namespace
@@ -206,6 +216,7 @@ void PowderPattern::ImportPowderPattern2ThetaObsSigma(const std::string& fileNam
     TextFileScanner file(fileName, method, method + ":Error opening file for input:");
     ColumnPattern read = ReadColumns(file, nbHeaderLines, true);
     StoreImportedPattern(read.min, read.step, read.obs, &read.sigma, false);
+    ReportColumnStop(method, fileName, read);
 }
 
 void PowderPattern::ImportPowderPattern2ThetaObs(const std::string& fileName, int nbHeaderLines)
@@ -214,6 +225,7 @@ void PowderPattern::ImportPowderPattern2ThetaObs(const std::string& fileName, in
     TextFileScanner file(fileName, method, method + ":Error opening file for input:");
     ColumnPattern read = ReadColumns(file, nbHeaderLines, false);
     StoreImportedPattern(read.min, read.step, read.obs, nullptr, false);
+    ReportColumnStop(method, fileName, read);
 }
 
 } // namespace Kestrix

@@ -97,6 +97,25 @@ long TextFileScanner::ReadInteger(const std::string& what)
     return value;
 }
 
+std::string TextFileScanner::ReadNumberRows(int columns, std::vector<float>& values)
+{
+    std::vector<float> row(static_cast<std::size_t>(columns));
+    for (long rowIndex = 1;; ++rowIndex) {
+        for (int c = 0; c < columns; ++c) {
+            std::string word;
+            const std::string incomplete = c > 0 ? " (row " + std::to_string(rowIndex) + " is incomplete)" : "";
+            if (!NextWord(word)) {
+                if (c == 0) return "";
+                return "line " + std::to_string(mWordLine) + ": the file ends within row " + std::to_string(rowIndex);
+            }
+            if (!ParseWholeWord(word, row[c]) || !std::isfinite(row[c]))
+                return "line " + std::to_string(mWordLine) + ": \"" +
+                       (word.size() > 40 ? word.substr(0, 40) + "..." : word) + "\" is not a number" + incomplete;
+        }
+        values.insert(values.end(), row.begin(), row.end());
+    }
+}
+
 void TextFileScanner::Fail(const std::string& detail) const
 {
     throw KestrixRefusal(mMethod + " : file \"" + mFileName + "\", line " + std::to_string(mWordLine) + ": " +

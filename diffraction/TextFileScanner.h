@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace Kestrix {
 
@@ -29,6 +30,12 @@ public:
     // first or the word is not a finite number.
     float ReadFloat(const std::string& what);
     long ReadInteger(const std::string& what);
+    // Rows of `columns` numbers, appended to `values` row after row, up to
+    // the end of the file or the first word that is not a finite number; an
+    // incomplete last row is dropped. Returns "" when every word of the file
+    // was read into complete rows, else where and why reading stopped
+    // ("line 12: \"END\" is not a number").
+    std::string ReadNumberRows(int columns, std::vector<float>& values);
     // Line of the last word read (1 for the first line).
     int GetLine() const { return mWordLine; }
 

@@ -15,6 +15,7 @@
 
 #include "framework/KestrixException.h"
 #include "framework/RefinablePar.h"
+#include "framework/SafeFileWrite.h"
 #include "gui/CommandGuard.h"
 #include "gui/DialogFunctions.h"
 #include "gui/FileChooser.h"
@@ -60,6 +61,7 @@ int PolyhedronType(int itemId)
 
 wxBEGIN_EVENT_TABLE(WXCrystal, WXRefinableObj)
     EVT_MENU(ID_CRYSTAL_MENU_SAVETEXT, WXCrystal::OnMenuSaveText)
+    EVT_MENU(ID_CRYSTAL_MENU_SAVECIF, WXCrystal::OnMenuSaveCIF)
     EVT_MENU(ID_REFOBJ_MENU_FIXALL, WXRefinableObj::OnMenuFixAll)
     EVT_MENU(ID_REFOBJ_MENU_UNFIXALL, WXRefinableObj::OnMenuUnfixAll)
     EVT_MENU(ID_REFOBJ_MENU_RANDOMIZE, WXRefinableObj::OnMenuRandomizeConfiguration)
@@ -81,6 +83,7 @@ WXCrystal::WXCrystal(wxWindow* parentWindow, Crystal* crystal)
 
     menuBar->AddMenu("File", ID_CRYSTAL_MENU_FILE);
     menuBar->AddMenuItem(ID_CRYSTAL_MENU_FILE, ID_CRYSTAL_MENU_SAVETEXT, "Save as text");
+    menuBar->AddMenuItem(ID_CRYSTAL_MENU_FILE, ID_CRYSTAL_MENU_SAVECIF, "Save as CIF...");
     menuBar->AddMenu("Parameters", ID_CRYSTAL_MENU_PAR);
     menuBar->AddMenuItem(ID_CRYSTAL_MENU_PAR, ID_CRYSTAL_MENU_PAR_ADDANTIBUMP, "Add Antibump distance");
     menuBar->AddMenuItem(ID_CRYSTAL_MENU_PAR, ID_REFOBJ_MENU_FIXALL, "Fix all");
@@ -205,6 +208,24 @@ void WXCrystal::OnMenuSaveText(wxCommandEvent& /*event*/)
         if (!os) return;
         mpCrystal->WriteText(os);
         mpCrystal->PrintMinDistanceTable(0.05f, os);
+    });
+}
+
+void WXCrystal::OnMenuSaveCIF(wxCommandEvent& /*event*/)
+{
+    ApplyPendingFieldInput();
+    GuardCommand(this, [this] {
+        const wxString path =
+            GetFileChooser()(this, "Choose a file", "*.cif", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        if (path.empty()) return;
+        const std::string fileName = FromWxString(path);
+        try {
+            WriteFileAside(fileName, [this](std::ostream& os) { mpCrystal->WriteCIF(os); });
+        } catch (const KestrixException& e) {
+            // The helper names the file it could not write; say which command failed.
+            ReportCommandError(this, "WXCrystal::OnMenuSaveCIF(): the CIF file \"" + fileName +
+                                         "\" could not be written: " + e.GetMessage());
+        }
     });
 }
 

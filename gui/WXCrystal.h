@@ -24,6 +24,7 @@ template <class T> class WXRegistry;
 enum : int {
     ID_CRYSTAL_MENU_FILE = 27,
     ID_CRYSTAL_MENU_PAR = 30,
+    ID_CRYSTAL_MENU_SAVECIF = 39,
     ID_CRYSTAL_MENU_SAVETEXT = 40,
     ID_CRYSTAL_MENU_DISPLAY = 41,
     ID_CRYSTAL_MENU_DISPLAY_3DVIEW = 42,
@@ -74,6 +75,9 @@ public:
     bool OnNameFieldEdited(int fieldId) override;
 
     void OnMenuSaveText(wxCommandEvent& event);
+    // The crystal as a CIF file, written aside and put in place when
+    // complete; a file that cannot be written is reported in an error box.
+    void OnMenuSaveCIF(wxCommandEvent& event);
     void OnMenuAddScattPowAtom(wxCommandEvent& event);
     void OnMenuAddScattPowFullerene(wxCommandEvent& event);
     void OnMenuRemoveScattPow(wxCommandEvent& event);

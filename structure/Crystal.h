@@ -4,6 +4,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "framework/ObjRegistry.h"
 #include "framework/QuorMatrix.h"
@@ -114,10 +115,13 @@ public:
 
     // Distances, correction, anti-bump cost.
     // Squared distances (A^2) from the symmetric copies retained near the
-    // asymmetric unit (rows) to every component (columns). Rebuilt when the
-    // components or the matrices changed, or when a wider neighbourhood than
-    // the one it was built for is asked.
+    // asymmetric unit to every component, kept for the pairs closer than
+    // maxDist (found through a grid of cells over the unit cell). Rebuilt
+    // when the components or the matrices changed, or when a wider
+    // neighbourhood than the one it was built for is asked.
     void UpdateDistanceTable(float maxDist) const;
+    // Off: every pair is examined, as without the grid (for comparisons).
+    static void UseDistanceCellList(bool use);
     // Correction of every component into the component list.
     void CalcDynPopCorr(float overlapDist, float mergeDist) const;
     // Every correction 1.
@@ -175,7 +179,12 @@ private:
     mutable QuorMatrix<float> mBMatrixInverse;
     mutable QuorMatrix<float> mOrthMatrix;
     mutable QuorMatrix<float> mOrthMatrixInverse;
-    mutable QuorMatrix<float> mDistTable;
+    // The distance table as neighbour lists: the copies near component i
+    // are mNeighbourCopy[mNeighbourStart[i] .. mNeighbourStart[i + 1]), in
+    // copy order, at the squared distances mNeighbourDist2.
+    mutable std::vector<int> mNeighbourStart;
+    mutable std::vector<int> mNeighbourCopy;
+    mutable std::vector<float> mNeighbourDist2;
     mutable QuorVector<long> mDistTableIndex;
     mutable ScatteringComponentList mScattCompList;
     RefObjOpt mUseDynPopCorr;
@@ -210,6 +219,14 @@ private:
     // Scratch of the distance table: fixed-point copies and references.
     mutable QuorVector<int> mDistCopyXYZ;
     mutable QuorVector<int> mDistRefXYZ;
+    // Grid and pair scratch of the neighbour lists, and whether the grid was
+    // used for the current table.
+    mutable std::vector<int> mDistCellStart;
+    mutable std::vector<int> mDistCellItem;
+    mutable std::vector<int> mDistPairCopy;
+    mutable std::vector<int> mDistPairComponent;
+    mutable std::vector<float> mDistPairDist2;
+    mutable bool mDistTableUsedCells = true;
 };
 
 // The window of a crystal (WXCrystal) belongs to the window library, which

@@ -3,6 +3,7 @@
 #include "structure/Crystal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -80,6 +81,51 @@ int WrapFixed(int d)
     return d > kFixedHalf ? d - kFixedOne : d;
 }
 
+// Squared distance of a fixed-point difference through the upper-triangular
+// orthogonalisation matrix, in A^2.
+struct FixedMetric {
+    float m00, m01, m02, m11, m12, m22;
+    float Dist2(int dX, int dY, int dZ) const
+    {
+        const float dx = static_cast<float>(WrapFixed(dX));
+        const float dy = static_cast<float>(WrapFixed(dY));
+        const float dz = static_cast<float>(WrapFixed(dZ));
+        const float ox = m00 * dx + m01 * dy + m02 * dz;
+        const float oy = m11 * dy + m12 * dz;
+        const float oz = m22 * dz;
+        return (ox * ox + oy * oy + oz * oz) * kFixedScale2;
+    }
+};
+
+std::atomic<bool> gUseDistanceCellList{true};
+
+// Cells per axis of a grid whose cells are at least as wide, in fixed point,
+// as the largest fractional difference along that axis of two points closer
+// than dist: then every such pair lies in the same or in neighbouring cells.
+// Fewer than 3 cells: the axis is scanned whole (1 cell).
+void GridCells(const FixedMetric& m, float dist, int references, int cells[3])
+{
+    // Rows of the inverse of the upper-triangular matrix.
+    const double i00 = 1.0 / m.m00, i11 = 1.0 / m.m11, i22 = 1.0 / m.m22;
+    const double i01 = -m.m01 * i00 * i11, i12 = -m.m12 * i11 * i22;
+    const double i02 = (static_cast<double>(m.m01) * m.m12 - static_cast<double>(m.m02) * m.m11) * i00 * i11 * i22;
+    const double rows[3] = {std::sqrt(i00 * i00 + i01 * i01 + i02 * i02), std::sqrt(i11 * i11 + i12 * i12),
+                            std::fabs(i22)};
+    for (int a = 0; a < 3; ++a) {
+        // Fixed-point reach of dist along the axis, with a margin for rounding.
+        const double reach = static_cast<double>(dist) * 1.001 * rows[a] * kFixedOne + 4;
+        const double count = std::isfinite(reach) && reach > 0 ? std::floor(kFixedOne / reach) : 1;
+        cells[a] = count >= 3 ? static_cast<int>(std::min(count, 64.0)) : 1;
+    }
+    // Cells wider than needed where they would far outnumber the references
+    // (the references gather near the asymmetric unit, so most cells of a
+    // fine grid stay empty and cost little).
+    while (cells[0] * cells[1] * cells[2] > 16 * references + 64) {
+        int& widest = *std::max_element(cells, cells + 3);
+        widest = widest * 4 / 5 >= 3 ? widest * 4 / 5 : 1;
+    }
+}
+
 // Dynamical-occupancy index of each component's power, -1 without a power.
 void PowerIndices(const ScatteringComponentList& list, std::vector<int>& indices)
 {
@@ -92,6 +138,11 @@ void PowerIndices(const ScatteringComponentList& list, std::vector<int>& indices
 
 } // namespace
 
+void Crystal::UseDistanceCellList(bool use)
+{
+    gUseDistanceCellList.store(use, std::memory_order_relaxed);
+}
+
 float Crystal::WorkingDistance() const
 {
     return std::max(1.0f, mAntiBumpMaxDist);
@@ -102,7 +153,8 @@ void Crystal::UpdateDistanceTable(float maxDist) const
     const ScatteringComponentList& list = GetComponentList();
     UpdateMatrices();
     // A table built for a narrower neighbourhood lacks the copies now asked for.
-    if (mClockDistTable > mClockScattCompList && mClockDistTable > mClockMatrices && maxDist <= mDistTableMaxDist)
+    if (mClockDistTable > mClockScattCompList && mClockDistTable > mClockMatrices && maxDist <= mDistTableMaxDist &&
+        mDistTableUsedCells == gUseDistanceCellList.load(std::memory_order_relaxed))
         return;
 
     const int n = list.GetComponentCount();
@@ -158,31 +210,96 @@ void Crystal::UpdateDistanceTable(float maxDist) const
             ++kept;
         }
         nbCopy = kept;
-        mDistTableMaxDist = maxDist;
-    } else {
-        // Every copy is kept: the table serves any distance.
-        mDistTableMaxDist = std::numeric_limits<float>::infinity();
     }
+    // The pairs are kept up to maxDist, whichever copies were retained.
+    mDistTableMaxDist = maxDist;
 
     mDistTableIndex.resize(nbCopy);
     for (long k = 0; k < nbCopy; ++k) mDistTableIndex(k) = copyComponent[k];
-    mDistTable.resize(nbCopy, n);
 
-    const float m00 = mOrthMatrix(0, 0), m01 = mOrthMatrix(0, 1), m02 = mOrthMatrix(0, 2);
-    const float m11 = mOrthMatrix(1, 1), m12 = mOrthMatrix(1, 2), m22 = mOrthMatrix(2, 2);
+    // Only pairs closer than maxDist are kept; the margin keeps those that a
+    // user compares with a square rounded the other way.
+    const FixedMetric metric{mOrthMatrix(0, 0), mOrthMatrix(0, 1), mOrthMatrix(0, 2),
+                             mOrthMatrix(1, 1), mOrthMatrix(1, 2), mOrthMatrix(2, 2)};
+    const float keep2 = maxDist * maxDist * 1.0001f + 1e-6f;
+    int cells[3] = {1, 1, 1};
+    mDistTableUsedCells = gUseDistanceCellList.load(std::memory_order_relaxed);
+    if (mDistTableUsedCells) GridCells(metric, maxDist, n, cells);
+    const int nCell = cells[0] * cells[1] * cells[2];
+    auto cellOf = [&cells](int X, int Y, int Z, int c[3]) {
+        c[0] = static_cast<int>((static_cast<long>(X) * cells[0]) >> 14);
+        c[1] = static_cast<int>((static_cast<long>(Y) * cells[1]) >> 14);
+        c[2] = static_cast<int>((static_cast<long>(Z) * cells[2]) >> 14);
+    };
+
+    // The references binned by cell (counting sort, in component order).
     const int* ref = mDistRefXYZ.data();
+    mDistCellStart.assign(nCell + 1, 0);
+    mDistCellItem.resize(n);
+    std::vector<int>& cellStart = mDistCellStart;
+    for (int i = 0; i < n; ++i) {
+        int c[3];
+        cellOf(ref[3 * i], ref[3 * i + 1], ref[3 * i + 2], c);
+        ++cellStart[(c[0] * cells[1] + c[1]) * cells[2] + c[2] + 1];
+    }
+    for (int c = 0; c < nCell; ++c) cellStart[c + 1] += cellStart[c];
+    {
+        std::vector<int>& fill = mDistPairComponent; // scratch cursor per cell
+        fill.assign(cellStart.begin(), cellStart.end() - 1);
+        for (int i = 0; i < n; ++i) {
+            int c[3];
+            cellOf(ref[3 * i], ref[3 * i + 1], ref[3 * i + 2], c);
+            mDistCellItem[fill[(c[0] * cells[1] + c[1]) * cells[2] + c[2]]++] = i;
+        }
+    }
+
+    // Each copy against the references of its own and neighbouring cells,
+    // in copy order.
+    mDistPairCopy.clear();
+    mDistPairComponent.clear();
+    mDistPairDist2.clear();
+    std::vector<int> near[3];
     for (long k = 0; k < nbCopy; ++k) {
         const int xk = mDistCopyXYZ(3 * k), yk = mDistCopyXYZ(3 * k + 1), zk = mDistCopyXYZ(3 * k + 2);
-        float* row = mDistTable.data() + k * n;
-        for (int i = 0; i < n; ++i) {
-            const float dx = static_cast<float>(WrapFixed(xk - ref[3 * i]));
-            const float dy = static_cast<float>(WrapFixed(yk - ref[3 * i + 1]));
-            const float dz = static_cast<float>(WrapFixed(zk - ref[3 * i + 2]));
-            const float ox = m00 * dx + m01 * dy + m02 * dz;
-            const float oy = m11 * dy + m12 * dz;
-            const float oz = m22 * dz;
-            row[i] = (ox * ox + oy * oy + oz * oz) * kFixedScale2;
+        int c[3];
+        cellOf(xk, yk, zk, c);
+        for (int a = 0; a < 3; ++a) {
+            near[a].clear();
+            if (cells[a] == 1) {
+                near[a].push_back(0);
+            } else {
+                for (int d = -1; d <= 1; ++d) near[a].push_back((c[a] + d + cells[a]) % cells[a]);
+            }
         }
+        for (int cx : near[0]) {
+            for (int cy : near[1]) {
+                for (int cz : near[2]) {
+                    const int cell = (cx * cells[1] + cy) * cells[2] + cz;
+                    for (int e = cellStart[cell]; e < cellStart[cell + 1]; ++e) {
+                        const int i = mDistCellItem[e];
+                        const float d2 = metric.Dist2(xk - ref[3 * i], yk - ref[3 * i + 1], zk - ref[3 * i + 2]);
+                        if (!(d2 < keep2)) continue;
+                        mDistPairCopy.push_back(static_cast<int>(k));
+                        mDistPairComponent.push_back(i);
+                        mDistPairDist2.push_back(d2);
+                    }
+                }
+            }
+        }
+    }
+
+    // Grouped by component, each group in copy order (stable counting sort).
+    const std::size_t nPair = mDistPairCopy.size();
+    mNeighbourStart.assign(n + 1, 0);
+    for (std::size_t e = 0; e < nPair; ++e) ++mNeighbourStart[mDistPairComponent[e] + 1];
+    for (int i = 0; i < n; ++i) mNeighbourStart[i + 1] += mNeighbourStart[i];
+    mNeighbourCopy.resize(nPair);
+    mNeighbourDist2.resize(nPair);
+    mDistCellItem.assign(mNeighbourStart.begin(), mNeighbourStart.end() - 1); // cursor per component
+    for (std::size_t e = 0; e < nPair; ++e) {
+        const int slot = mDistCellItem[mDistPairComponent[e]]++;
+        mNeighbourCopy[slot] = mDistPairCopy[e];
+        mNeighbourDist2[slot] = mDistPairDist2[e];
     }
     mClockDistTable.Tick();
 }
@@ -196,20 +313,18 @@ void Crystal::CalcDynPopCorr(float overlapDist, float mergeDist) const
     if (mClockDynPopCorr > mClockDistTable) return;
 
     const int n = mScattCompList.GetComponentCount();
-    const long nbCopy = mDistTable.rows();
     std::vector<int> power;
     PowerIndices(mScattCompList, power);
     std::vector<float> sum(n, 0.0f);
     std::vector<int> found(n, 0);
     const float overlap2 = overlapDist * overlapDist;
     const float width = overlapDist - mergeDist;
-    // Sums over k for each i, in k order, as if i were the outer loop.
-    for (long k = 0; k < nbCopy; ++k) {
-        const int kind = power[mDistTableIndex(k)];
-        const float* row = mDistTable.data() + k * n;
-        for (int i = 0; i < n; ++i) {
-            if (power[i] != kind || !(row[i] < overlap2)) continue;
-            const float d = std::sqrt(row[i]);
+    // Sums over the copies near each i, in copy order.
+    for (int i = 0; i < n; ++i) {
+        for (int e = mNeighbourStart[i]; e < mNeighbourStart[i + 1]; ++e) {
+            const float d2 = mNeighbourDist2[e];
+            if (power[i] != power[mDistTableIndex(mNeighbourCopy[e])] || !(d2 < overlap2)) continue;
+            const float d = std::sqrt(d2);
             sum[i] += std::fabs((overlapDist - std::max(d - mergeDist, 0.0f) - mergeDist) / width);
             ++found[i];
         }
@@ -292,7 +407,7 @@ float Crystal::BumpMergeCost() const
     UpdateDistanceTable(WorkingDistance());
 
     const int n = mScattCompList.GetComponentCount();
-    const long nbCopy = mDistTable.rows();
+    const long nbCopy = mDistTableIndex.size();
     const long size = mAntiBumpDist2.rows();
     std::vector<int> power;
     PowerIndices(mScattCompList, power);
@@ -309,12 +424,13 @@ float Crystal::BumpMergeCost() const
     for (int i = 0; i < n; ++i) {
         const int pi = power[i];
         if (pi < 0 || pi >= size) continue;
-        for (long k = 0; k < nbCopy; ++k) {
-            const int pk = copyPower[k];
+        // The copies farther than the largest anti-bump distance cost nothing.
+        for (int e = mNeighbourStart[i]; e < mNeighbourStart[i + 1]; ++e) {
+            const int pk = copyPower[mNeighbourCopy[e]];
             if (pk >= size) continue;
             const float dist2 = mAntiBumpDist2(pi, pk);
             if (dist2 < 0.1f) continue;
-            const float r2 = mDistTable(k, i) / dist2;
+            const float r2 = mNeighbourDist2[e] / dist2;
             if (r2 >= 1) continue;
             cost += mAntiBumpMerge(pi, pk) ? mergeSpline(std::sqrt(r2)) : bumpSpline(std::sqrt(r2));
         }
@@ -325,16 +441,21 @@ float Crystal::BumpMergeCost() const
 QuorMatrix<float> Crystal::GetMinDistanceTable(float minDistance) const
 {
     UpdateDistanceTable(4.0f);
+    // Every retained copy against every component, at any distance.
     const int n = mScattCompList.GetComponentCount();
-    const long nbCopy = mDistTable.rows();
+    const long nbCopy = mDistTableIndex.size();
     const float min2 = minDistance * minDistance;
+    const FixedMetric metric{mOrthMatrix(0, 0), mOrthMatrix(0, 1), mOrthMatrix(0, 2),
+                             mOrthMatrix(1, 1), mOrthMatrix(1, 2), mOrthMatrix(2, 2)};
     QuorMatrix<float> result(n, n);
     result = 10000.0f;
     for (int i = 0; i < n; ++i) {
         if (mScattCompList(i).mpScattPow == nullptr) continue;
+        const int xi = mDistRefXYZ(3 * i), yi = mDistRefXYZ(3 * i + 1), zi = mDistRefXYZ(3 * i + 2);
         for (long k = 0; k < nbCopy; ++k) {
             const long c = mDistTableIndex(k);
-            const float d2 = mDistTable(k, i);
+            const float d2 = metric.Dist2(mDistCopyXYZ(3 * k) - xi, mDistCopyXYZ(3 * k + 1) - yi,
+                                          mDistCopyXYZ(3 * k + 2) - zi);
             if (d2 < result(i, c) && (d2 > min2 || c != i)) result(i, c) = d2;
         }
     }

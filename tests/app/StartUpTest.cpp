@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -278,6 +279,23 @@ TEST_F(StartUpTest, AMissingInputFileIsReported)
     ASSERT_EQ(gui.result.errors.size(), 1u);
     EXPECT_NE(gui.result.errors[0].find("nowhere.xml"), std::string::npos);
     EXPECT_EQ(gui.out.back(), "1");
+}
+
+TEST_F(StartUpTest, AWorkingSetCutBetweenTwoObjectsStopsTheBatch)
+{
+    WriteTwoOptimisers("whole.xml");
+    const std::string text = ReadFile("whole.xml");
+    const std::size_t cut = text.find("  </Crystal>\n") + 13;
+    std::ofstream("cut.xml") << text.substr(0, cut);
+    const Captured c = Start({"-nogui", "-i", "cut.xml", "-o", "out.xml", "-n", "200"});
+    EXPECT_EQ(c.result.exitStatus, 2);
+    EXPECT_NE(c.err.find("\"cut.xml\""), std::string::npos) << c.err;
+    EXPECT_NE(c.err.find("ends before </Kestrix>"), std::string::npos) << c.err;
+    EXPECT_FALSE(FileExists("out.xml"));
+    for (const std::string& line : c.out) EXPECT_NE(line, "End of Varnel execution. Bye !");
+    // The crystal read whole stays; nothing was at risk, so no rescue file.
+    EXPECT_EQ(gCrystalRegistry.GetCount(), 1);
+    EXPECT_EQ(RescueFileCount(), 0);
 }
 
 TEST_F(StartUpTest, AValueOptionStandingLastEndsTheStartUpWithTheUsage)

@@ -167,39 +167,44 @@ TEST(BackgroundTest, LargeFilesAndRepeatedImports)
     EXPECT_EQ(messages.Messages().back(), "Imported 0 background points");
 }
 
-TEST(BackgroundTest, BadFilesAreReportedAndChangeNothing)
+TEST(BackgroundTest, PointsAreReadUpToTheFirstThingThatIsNotANumber)
 {
     struct Case {
         const char* name;
         const char* content;
-        const char* expected; // part of the message
+        int points;
+        const char* stop; // part of the second message, "" for none
     };
     const Case cases[] = {
-        {"odd.txt", "10 100\n20 200\n30 100\n40\n", "line 4: the file ends before the intensity of point 4"},
-        {"word.txt", "10 100\n20 abc\n", "line 2: \"abc\" is not a number"},
-        {"text.txt", "background points\n10 100\n", "line 1: \"background\" is not a number"},
-        {"comma.txt", "10,5 100\n", "line 1: \"10,5\" is not a number"},
-        {"nan.txt", "10 nan\n", "\"nan\" is not a number"},
+        {"full.txt", "10 100\n20 200\n30 100", 3, ""},
+        {"odd.txt", "10 100\n20 200\n30 100\n40\n", 3, "line 4: the file ends within row 4"},
+        {"footer.txt", "10 100\n20 200\nEND\n", 2, "line 3: \"END\" is not a number"},
+        {"word.txt", "10 100\n20 abc\n", 1, "line 2: \"abc\" is not a number (row 2 is incomplete)"},
+        {"text.txt", "background points\n10 100\n", 0, "line 1: \"background\" is not a number"},
+        {"comma.txt", "10,5 100\n", 0, "line 1: \"10,5\" is not a number"},
+        {"nan.txt", "10 100 20 nan\n", 1, "line 1: \"nan\" is not a number (row 2 is incomplete)"},
     };
-    WriteTextFile("good.txt", "10 1 20 2");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteTextFile(c.name, c.content);
         PowderPatternBackground b;
-        b.ImportUserBackground("good.txt");
-        const RefinableObjClock clock = b.GetClockPoints();
-        CoutCapture quiet;
-        try {
-            b.ImportUserBackground(c.name);
-            ADD_FAILURE() << "no error";
-        } catch (const KestrixException& e) {
-            EXPECT_NE(e.GetMessage().find(std::string("\"") + c.name + "\""), std::string::npos) << e.GetMessage();
-            EXPECT_NE(e.GetMessage().find(c.expected), std::string::npos) << e.GetMessage();
+        UserMessageCapture messages;
+        b.ImportUserBackground(c.name);
+        EXPECT_EQ(b.GetPointCount(), c.points);
+        EXPECT_EQ(b.GetParCount(), c.points);
+        if (c.points > 0) {
+            EXPECT_EQ(b.GetPointIntensity()(0), 100.0f);
         }
-        EXPECT_EQ(b.GetPointCount(), 2);
-        EXPECT_EQ(b.GetParCount(), 2);
-        EXPECT_EQ(b.GetPointIntensity()(1), 2.0f);
-        EXPECT_FALSE(clock < b.GetClockPoints());
+        ASSERT_FALSE(messages.Messages().empty());
+        EXPECT_EQ(messages.Messages()[0], "Imported " + std::to_string(c.points) + " background points");
+        if (*c.stop == 0) {
+            EXPECT_EQ(messages.Messages().size(), 1u);
+        } else {
+            ASSERT_EQ(messages.Messages().size(), 2u);
+            const std::string& why = messages.Messages()[1];
+            EXPECT_NE(why.find(std::string("\"") + c.name + "\" stopped at " + c.stop), std::string::npos) << why;
+            EXPECT_NE(why.find(std::to_string(c.points) + " complete pairs"), std::string::npos) << why;
+        }
     }
 
     PowderPatternBackground b;

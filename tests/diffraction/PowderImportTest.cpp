@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -191,9 +192,10 @@ TEST(PowderImportTest, BadFilesAreReportedAndLeaveThePatternUnchanged)
         {"ill zero count", "a\nb\nc\n0 points\n10 1\n", ill, "the point count 0 is not usable"},
         {"xdd header words", "h\n10 1 12\n1 two 3\n1 2 3\n", xdd, "line 3: \"two\" is not a number"},
         {"cpi lower case only", "h\n10 12 1\nscandata\n1 2 3\n", cpi, "no \"SCANDATA\" before the end of the file"},
-        {"columns incomplete row", "10 1 1\n11 2 1\n12 3\n", cols3, "line 3: the file ends before the sigma of row 3"},
-        {"columns text", "10 1\n11 2\nend of data\n", cols2, "line 3: \"end\" is not a number"},
-        {"columns one row", "10 1\n", cols2, "holds 1 rows: a pattern needs at least two"},
+        {"columns one row", "10 1\n", cols2, "holds 1 row: a pattern needs at least two"},
+        {"columns one row and a footer", "10 1 1\nEND\n11 2 1\n", cols3,
+         "holds 1 row (reading stopped at line 2: \"END\" is not a number): a pattern needs at least two"},
+        {"columns text only", "2theta intensity\n10 1\n", cols2, "holds 0 rows (reading stopped at line 1"},
         {"columns decreasing", "12 1\n11 2\n10 3\n", cols2, "its 2theta values do not increase"},
     };
     for (const Case& c : cases) {
@@ -223,6 +225,55 @@ TEST(PowderImportTest, BadFilesAreReportedAndLeaveThePatternUnchanged)
     CoutCapture quiet;
     EXPECT_THROW(pattern->ImportPowderPattern2ThetaObs("ok.dat", -1), KestrixException);
     EXPECT_EQ(pattern->GetPointCount(), 4u);
+}
+
+TEST(PowderImportTest, ColumnFilesAreReadUpToTheFirstThingThatIsNotANumber)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+        bool withSigma;
+        unsigned int rows;
+        const char* stop; // part of the second message, "" for none
+    };
+    const Case cases[] = {
+        {"whole file", "10 1\n11 2\n12 3\n", false, 3, ""},
+        {"no final line end", "10 1 1\n11 2 1\n12 3 1", true, 3, ""},
+        {"incomplete last row", "10 1 1\n11 2 1\n12 3\n", true, 2, "line 3: the file ends within row 3"},
+        {"footer", "10 1\n11 2\n12 3\nEND\n", false, 3, "line 4: \"END\" is not a number"},
+        {"footer after a cut row", "10 1 1\n11 2 1\n12 3\nEND\n", true, 2,
+         "line 4: \"END\" is not a number (row 3 is incomplete)"},
+        {"text then numbers", "10 1\n11 2\n-- end of scan --\n13 4\n", false, 2, "line 3: \"--\" is not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteTextFile("cols.dat", c.content);
+        PowderPattern pattern;
+        UserMessageCapture messages;
+        if (c.withSigma)
+            pattern.ImportPowderPattern2ThetaObsSigma("cols.dat", 0);
+        else
+            pattern.ImportPowderPattern2ThetaObs("cols.dat", 0);
+        ASSERT_EQ(pattern.GetPointCount(), c.rows);
+        EXPECT_EQ(pattern.GetObservedPattern()(c.rows - 1), static_cast<float>(c.rows));
+        EXPECT_NEAR(pattern.Get2ThetaStep(), 1 * kDeg, 1e-7f);
+        if (c.withSigma) {
+            EXPECT_EQ(pattern.GetSigma()(c.rows - 1), 1.0f);
+        }
+        ASSERT_FALSE(messages.Messages().empty());
+        char first[100];
+        std::snprintf(first, sizeof first, "Imported powder pattern: %d points, 2theta=%7.3f -> %7.3f, step=%6.3f",
+                      static_cast<int>(c.rows), 10.0, 10.0 + c.rows - 1, 1.0);
+        EXPECT_EQ(messages.Messages()[0], first);
+        if (*c.stop == 0) {
+            EXPECT_EQ(messages.Messages().size(), 1u);
+        } else {
+            ASSERT_EQ(messages.Messages().size(), 2u);
+            const std::string& why = messages.Messages()[1];
+            EXPECT_NE(why.find("\"cols.dat\" stopped at " + std::string(c.stop)), std::string::npos) << why;
+            EXPECT_NE(why.find(std::to_string(c.rows) + " complete rows"), std::string::npos) << why;
+        }
+    }
 }
 
 TEST(PowderImportTest, AnImportedGridIsANewGridForTheComponents)
