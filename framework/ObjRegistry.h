@@ -2,6 +2,7 @@
 #define KESTRIX_FRAMEWORK_OBJREGISTRY_H
 
 #include <algorithm>
+#include <atomic>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -28,6 +29,13 @@ namespace Kestrix {
 // nested minimiser joins the global registry mid-run) while the main thread
 // looks objects up. A reference returned by GetByIndex/GetByName stays valid
 // only as long as the object stays registered.
+// Versions of the registries' contents, unique across all registries.
+inline std::atomic<unsigned long>& RegistryVersionCounter()
+{
+    static std::atomic<unsigned long> counter{0};
+    return counter;
+}
+
 template <class T>
 class ObjRegistry {
 public:
@@ -45,6 +53,7 @@ public:
         if (std::find(mList.begin(), mList.end(), &obj) != mList.end()) return;
         mList.push_back(&obj);
         mClock.Tick();
+        NewVersion();
         if (mWindow != nullptr && RegistryWindowHooks<T>::addItem) {
             try {
                 RegistryWindowHooks<T>::addItem(mWindow, obj);
@@ -54,6 +63,7 @@ public:
                 auto pos = std::find(mList.begin(), mList.end(), &obj);
                 if (pos != mList.end()) mList.erase(pos);
                 mClock.Tick();
+                NewVersion();
                 throw;
             }
         }
@@ -69,6 +79,7 @@ public:
         auto pos = std::find(mList.begin(), mList.end(), &obj);
         if (pos != mList.end()) mList.erase(pos);
         mClock.Tick();
+        NewVersion();
     }
 
     void RemoveAll()
@@ -80,6 +91,7 @@ public:
         }
         mList.clear();
         mClock.Tick();
+        NewVersion();
     }
 
     // Unregisters and deletes every object, in registration order.
@@ -93,6 +105,18 @@ public:
         }
         mList.clear();
         mClock.Tick();
+        NewVersion();
+    }
+
+    // For the lists a run walks at every trial: copy holds the registered
+    // objects as of version, and is refreshed (under the lock) only when an
+    // addition or removal happened since, so that a walk takes no lock.
+    void RefreshSnapshot(std::vector<T*>& copy, unsigned long& version) const
+    {
+        if (version != 0 && version == mVersion.load(std::memory_order_acquire)) return;
+        Lock lock(mMutex);
+        copy = mList;
+        version = mVersion.load(std::memory_order_relaxed);
     }
 
     long GetCount() const
@@ -199,7 +223,7 @@ public:
     WXRegistry<T>* WXCreate(wxWindow* parent)
     {
         if (!RegistryWindowHooks<T>::create)
-            throw KestrixRefusal("ObjRegistry<T>::WXCreate(): no window library to show the registry " + mName);
+            throw KestrixException("ObjRegistry<T>::WXCreate(): no window library to show the registry " + mName);
         Lock lock(mMutex);
         mWindow = RegistryWindowHooks<T>::create(parent, this);
         if (RegistryWindowHooks<T>::addItem) {
@@ -267,6 +291,33 @@ private:
     RefinableObjClock mClock;
     WXRegistry<T>* mWindow = nullptr;
     mutable std::recursive_mutex mMutex;
+    std::atomic<unsigned long> mVersion{RegistryVersionCounter().fetch_add(1) + 1};
+
+    void NewVersion() { mVersion.store(RegistryVersionCounter().fetch_add(1) + 1, std::memory_order_release); }
+};
+
+// A registry's objects as last seen by one reader (see RefreshSnapshot). A
+// copy starts empty: it would otherwise describe another object's registry.
+template <class T>
+class RegistrySnapshot {
+public:
+    RegistrySnapshot() = default;
+    RegistrySnapshot(const RegistrySnapshot&) {}
+    RegistrySnapshot& operator=(const RegistrySnapshot&)
+    {
+        mList.clear();
+        mVersion = 0;
+        return *this;
+    }
+    const std::vector<T*>& Of(const ObjRegistry<T>& registry)
+    {
+        registry.RefreshSnapshot(mList, mVersion);
+        return mList;
+    }
+
+private:
+    std::vector<T*> mList;
+    unsigned long mVersion = 0;
 };
 
 // A global registry: a constant-initialised handle, usable from any static

@@ -2,9 +2,6 @@
 
 #include <cmath>
 #include <iostream>
-#include <string>
-
-#include "framework/KestrixException.h"
 
 namespace Kestrix {
 
@@ -44,8 +41,7 @@ QuorMatrix<float> InvertMatrix(const QuorMatrix<float>& m)
 {
     if (m.rows() != m.cols() || m.rows() < 2) {
         std::cout << "Matrix inversion: Cannot invert matrix !" << std::endl;
-        throw KestrixLogicError("InvertMatrix(): cannot invert a " + std::to_string(m.rows()) + "x" +
-                                std::to_string(m.cols()) + " matrix");
+        throw 0;
     }
     const long n = m.rows();
     QuorMatrix<float> r(n, n);
@@ -63,8 +59,7 @@ QuorMatrix<float> InvertMatrix(const QuorMatrix<float>& m)
                 pivot = k;
             }
         }
-        if (best < 1e-8f)
-            throw KestrixLogicError("InvertMatrix(): singular matrix, no pivot in column " + std::to_string(p));
+        if (best < 1e-8f) throw p;
         if (pivot != p) {
             SwapRows(w, p, pivot);
             SwapRows(r, p, pivot);

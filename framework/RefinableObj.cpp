@@ -146,8 +146,8 @@ void RefinableObj::ApplyRandomMove(float amplitude, const RefParType* type)
         const float r = RandomFraction();
         par.MoveBy((r - 0.5f) * (2 * par.GetMoveStep()) * amplitude);
     }
-    for (long i = 0; i < mSubObjRegistry.GetCount(); ++i)
-        mSubObjRegistry.GetByIndex(i).ApplyRandomMove(amplitude, type);
+    const std::vector<RefinableObj*>& subObjects = mSubObjSnapshot.Of(mSubObjRegistry);
+    for (std::size_t i = 0; i < subObjects.size(); ++i) subObjects[i]->ApplyRandomMove(amplitude, type);
     mRandomMoveDone = true;
 }
 
@@ -156,25 +156,22 @@ int RefinableObj::GetCostFunctionCount() const
     return 0;
 }
 
-const std::string& RefinableObj::GetCostFunctionName(int id) const
+const std::string& RefinableObj::GetCostFunctionName(int /*id*/) const
 {
     std::cout << "RefinableObj::GetCostFunctionName(): Not Found !" << std::endl;
-    throw KestrixLogicError("RefinableObj::GetCostFunctionName(): " + GetName() + " has no cost function " +
-                            std::to_string(id));
+    throw 0;
 }
 
-const std::string& RefinableObj::GetCostFunctionDescription(int id) const
+const std::string& RefinableObj::GetCostFunctionDescription(int /*id*/) const
 {
     std::cout << "RefinableObj::GetCostFunctionDescription(): Not Found !" << std::endl;
-    throw KestrixLogicError("RefinableObj::GetCostFunctionDescription(): " + GetName() + " has no cost function " +
-                            std::to_string(id));
+    throw 0;
 }
 
-float RefinableObj::GetCostFunctionValue(int id)
+float RefinableObj::GetCostFunctionValue(int /*id*/)
 {
     std::cout << "RefinableObj::GetCostFunctionValue(): no cost functions !" << std::endl;
-    throw KestrixLogicError("RefinableObj::GetCostFunctionValue(): " + GetName() + " has no cost function " +
-                            std::to_string(id));
+    throw 0;
 }
 
 int RefinableObj::GetLSQFunctionCount() const
@@ -252,7 +249,7 @@ WXRefinableObj* RefinableObj::WXCreate(wxWindow* parent)
 {
     const WindowHooks& hooks = GetWindowHooks();
     if (!hooks.createRefinableObjWindow)
-        throw KestrixRefusal("RefinableObj::WXCreate(): no window library to show " + GetName());
+        throw KestrixException("RefinableObj::WXCreate(): no window library to show " + GetName());
     mWindow = hooks.createRefinableObjWindow(parent, this);
     return mWindow;
 }
@@ -414,7 +411,8 @@ const RefObjOpt& RefinableObj::GetOption(long i) const
 void RefinableObj::ResetRandomMoveFlag()
 {
     mRandomMoveDone = false;
-    for (long i = 0; i < mSubObjRegistry.GetCount(); ++i) mSubObjRegistry.GetByIndex(i).ResetRandomMoveFlag();
+    const std::vector<RefinableObj*>& subObjects = mSubObjSnapshot.Of(mSubObjRegistry);
+    for (std::size_t i = 0; i < subObjects.size(); ++i) subObjects[i]->ResetRandomMoveFlag();
 }
 
 long RefinableObj::CreateParamSet(const std::string& name)
@@ -451,16 +449,10 @@ const QuorVector<float>& RefinableObj::GetParamSet(long id) const
     return FindParamSet(id).first;
 }
 
-void RefinableObj::UnknownParamSet(long id)
-{
-    std::cout << "RefinableObj::FindParamSet(long): Unknown saved set !" << std::endl;
-    throw KestrixLogicError("RefinableObj::FindParamSet(long): no saved set " + std::to_string(id));
-}
-
 std::pair<QuorVector<float>, std::string>& RefinableObj::FindParamSet(long id)
 {
     auto pos = mParamSets.find(id);
-    if (pos == mParamSets.end()) UnknownParamSet(id);
+    if (pos == mParamSets.end()) throw KestrixException("RefinableObj::FindParamSet(long): Unknown saved set !");
     return pos->second;
 }
 

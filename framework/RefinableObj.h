@@ -71,8 +71,7 @@ public:
     // the sub-objects.
     virtual void ApplyRandomMove(float amplitude, const RefParType* type);
 
-    // Cost functions: none in the base; asking for one prints a line and
-    // throws KestrixLogicError.
+    // Cost functions: none in the base; asking for one throws the integer 0.
     virtual int GetCostFunctionCount() const;
     virtual const std::string& GetCostFunctionName(int id) const;
     virtual const std::string& GetCostFunctionDescription(int id) const;
@@ -160,7 +159,7 @@ public:
     void ResetRandomMoveFlag();
 
     // Saved parameter sets: the raw values of every parameter of the list.
-    // An unknown id prints a line and throws KestrixLogicError.
+    // An unknown id throws KestrixException.
     // Takes the lowest free id, saves the current values in it, returns it.
     long CreateParamSet(const std::string& name);
     void SaveParamSet(long id);
@@ -190,11 +189,9 @@ protected:
     RefinableObjClock mParListClock;
     // The object has already moved in this trial.
     bool mRandomMoveDone = false;
+    // The sub-objects as the trial loop walks them, without the lock.
+    RegistrySnapshot<RefinableObj> mSubObjSnapshot;
     WXRefinableObj* mWindow = nullptr;
-
-    // The failure of a saved-set id that is not in use: its line on standard
-    // output, then KestrixLogicError naming the id.
-    [[noreturn]] static void UnknownParamSet(long id);
 
 private:
     std::pair<QuorVector<float>, std::string>& FindParamSet(long id);

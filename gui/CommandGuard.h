@@ -28,8 +28,12 @@ void GuardCommand(wxWindow* parent, Command&& command)
 {
     try {
         command();
+    } catch (const KestrixException& e) {
+        ReportCommandError(parent, e.GetMessage());
+    } catch (const std::exception& e) {
+        ReportCommandError(parent, e.what());
     } catch (...) {
-        ReportCommandError(parent, DescribeCurrentException());
+        ReportCommandError(parent, "The command failed.");
     }
 }
 

@@ -41,8 +41,10 @@ void WXFieldParLinked<T>::ReadValueFromControl()
     try {
         setter(typed);
         return;
-    } catch (...) {
-        refusal = DescribeCurrentException();
+    } catch (const KestrixException& e) {
+        refusal = e.GetMessage();
+    } catch (const std::exception& e) {
+        refusal = e.what();
     }
     // The object kept its value: show it again instead of the refused text.
     {

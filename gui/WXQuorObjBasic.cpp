@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <iostream>
-#include <string>
-
-#include "framework/KestrixException.h"
 
 namespace Kestrix {
 
@@ -80,8 +77,7 @@ WXQuorObjBasic* WXQuorObjBasicList::Get(long i) const
 {
     if (i < 0 || i >= GetCount()) {
         std::cout << "WXQuorObjBasicList::Get(i): i out of range !" << std::endl;
-        throw KestrixLogicError("WXQuorObjBasicList::Get(i): no window " + std::to_string(i) + " in a list of " +
-                                std::to_string(GetCount()));
+        throw 0;
     }
     return entries[static_cast<std::size_t>(i)];
 }

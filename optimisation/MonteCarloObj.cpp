@@ -110,9 +110,9 @@ void MonteCarloObj::WXDestroy()
 
 void MonteCarloObj::ApplyTrialMove(const RefParType* type)
 {
-    const long count = mRefinedObjects.GetCount();
-    for (long i = 0; i < count; ++i) mRefinedObjects.GetByIndex(i).ResetRandomMoveFlag();
-    for (long i = 0; i < count; ++i) mRefinedObjects.GetByIndex(i).ApplyRandomMove(mAmplitude, type);
+    const std::vector<RefinableObj*>& objects = mRefinedSnapshot.Of(mRefinedObjects);
+    for (std::size_t i = 0; i < objects.size(); ++i) objects[i]->ResetRandomMoveFlag();
+    for (std::size_t i = 0; i < objects.size(); ++i) objects[i]->ApplyRandomMove(mAmplitude, type);
 }
 
 void MonteCarloObj::SetupSimulatedAnnealing(int temperatureSchedule, float temperatureMax, float temperatureMin,

@@ -120,6 +120,8 @@ private:
     void AutosaveCheck(Chronometer& chrono, float& lastSaveSeconds, bool newBest, long currentSetId);
     void NotifyTrialCount();
 
+    // The refined objects as each trial walks them, without the lock.
+    RegistrySnapshot<RefinableObj> mRefinedSnapshot;
     RefObjOpt mAlgorithmOption;
     float mCurrentCost = -1;
     long mLastParSetId = -1;

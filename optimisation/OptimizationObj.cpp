@@ -25,7 +25,9 @@ void OptimizationObj::ParameterList::CopyParamSet(long fromId, long toId)
 {
     const QuorVector<float>& from = GetParamSet(fromId);
     auto to = mParamSets.find(toId);
-    if (to == mParamSets.end()) UnknownParamSet(toId);
+    if (to == mParamSets.end()) {
+        throw KestrixException("RefinableObj::FindParamSet(long): Unknown saved set !");
+    }
     to->second.first = from;
 }
 
@@ -134,7 +136,7 @@ void OptimizationObj::AddCostFunction(RefinableObj& obj, int id, float weight)
         message << "OptimizationObj::AddCostFunction(): optimiser \"" << mName << "\" already has "
                 << kMaxCostFunctions << " cost functions; cost function " << id << " of " << obj.GetClassName()
                 << ":" << obj.GetName() << " is not added";
-        throw KestrixRefusal(message.str());
+        throw KestrixException(message.str());
     }
     mCostFunctionObject[mCostFunctionCount] = &obj;
     mCostFunctionId(mCostFunctionCount) = id;

@@ -142,12 +142,12 @@ void Crystal::Init(float a, float b, float c, float alpha, float beta, float gam
     const float cell[6] = {a, b, c, alpha, beta, gamma};
     for (int i = 0; i < 6; ++i) {
         if (!std::isfinite(cell[i]) || (i < 3 && !(cell[i] > 0)))
-            throw KestrixRefusal("Crystal::Init(): the cell " + CellText(cell) + " of crystal \"" + name +
-                                 "\" is refused: lengths must be positive and every value finite");
+            throw KestrixException("Crystal::Init(): the cell " + CellText(cell) + " of crystal \"" + name +
+                                   "\" is refused: lengths must be positive and every value finite");
     }
     if (!CellHasRealVolume(cell))
-        throw KestrixRefusal("Crystal::Init(): the cell " + CellText(cell) + " of crystal \"" + name +
-                             "\" is refused: its angles cannot close, the cell has no real volume");
+        throw KestrixException("Crystal::Init(): the cell " + CellText(cell) + " of crystal \"" + name +
+                               "\" is refused: its angles cannot close, the cell has no real volume");
 
     mSpaceGroup.ChangeSymbol(spaceGroup);
     for (int i = 0; i < 6; ++i) mCellPar(i) = cell[i];
@@ -220,14 +220,14 @@ WXRefinableObj* Crystal::WXCreate(wxWindow* parent)
 {
     const CrystalWindowHooks& hooks = GetCrystalWindowHooks();
     if (!hooks.createCrystalWindow)
-        throw KestrixRefusal("Crystal::WXCreate(): no window library to show the crystal " + GetName());
+        throw KestrixException("Crystal::WXCreate(): no window library to show the crystal " + GetName());
     mWindow = hooks.createCrystalWindow(parent, this);
     return mWindow;
 }
 
 void Crystal::AddScatterer(Scatterer* scatterer)
 {
-    if (scatterer == nullptr) throw KestrixRefusal("Crystal::AddScatterer(): no scatterer given to crystal " + GetName());
+    if (scatterer == nullptr) throw KestrixException("Crystal::AddScatterer(): no scatterer given to crystal " + GetName());
     mScattererRegistry.Add(*scatterer);
     scatterer->AddClient(*this);
     AddSubObject(*scatterer);
@@ -238,10 +238,10 @@ void Crystal::AddScatterer(Scatterer* scatterer)
 void Crystal::RemoveScatterer(Scatterer* scatterer)
 {
     if (scatterer == nullptr || mScattererRegistry.Find(scatterer) < 0)
-        throw KestrixRefusal("Crystal::RemoveScatterer(): " +
-                             (scatterer == nullptr ? std::string("no scatterer given") :
+        throw KestrixException("Crystal::RemoveScatterer(): " +
+                               (scatterer == nullptr ? std::string("no scatterer given") :
                                                        "the scatterer " + scatterer->GetName() + " is not") +
-                             " in crystal " + GetName());
+                               " in crystal " + GetName());
     mScattererRegistry.Remove(*scatterer);
     scatterer->RemoveClient(*this);
     RemoveSubObject(*scatterer);
@@ -267,7 +267,7 @@ const Scatterer& Crystal::GetScatterer(int i) const
 void Crystal::AddScatteringPower(ScatteringPower* power)
 {
     if (power == nullptr)
-        throw KestrixRefusal("Crystal::AddScatteringPower(): no scattering power given to crystal " + GetName());
+        throw KestrixException("Crystal::AddScatteringPower(): no scattering power given to crystal " + GetName());
     mScatteringPowerRegistry.Add(*power);
     power->AddClient(*this);
     AddSubObject(*power);
@@ -276,19 +276,19 @@ void Crystal::AddScatteringPower(ScatteringPower* power)
 void Crystal::RemoveScatteringPower(ScatteringPower* power)
 {
     if (power == nullptr || mScatteringPowerRegistry.Find(power) < 0)
-        throw KestrixRefusal("Crystal::RemoveScatteringPower(): " +
-                             (power == nullptr ? std::string("no scattering power given") :
+        throw KestrixException("Crystal::RemoveScatteringPower(): " +
+                               (power == nullptr ? std::string("no scattering power given") :
                                                    "the scattering power " + power->GetName() + " is not") +
-                             " in crystal " + GetName());
+                               " in crystal " + GetName());
     // Deleting a power that a scatterer still points to would leave it dangling.
     for (long s = 0; s < mScattererRegistry.GetCount(); ++s) {
         const Scatterer& scatterer = mScattererRegistry.GetByIndex(s);
         const ScatteringComponentList& list = scatterer.GetComponentList();
         for (int i = 0; i < list.GetComponentCount(); ++i) {
             if (list(i).mpScattPow == power)
-                throw KestrixRefusal("Crystal::RemoveScatteringPower(): the scattering power " + power->GetName() +
-                                     " is still used by the scatterer " + scatterer.GetName() + " of crystal " +
-                                     GetName() + ": give that scatterer another power or remove it first");
+                throw KestrixException("Crystal::RemoveScatteringPower(): the scattering power " + power->GetName() +
+                                       " is still used by the scatterer " + scatterer.GetName() + " of crystal " +
+                                       GetName() + ": give that scatterer another power or remove it first");
         }
     }
     mScatteringPowerRegistry.Remove(*power);
@@ -404,7 +404,11 @@ void Crystal::UpdateMatrices() const
     try {
         bInverse = InvertMatrix(bm);
         oInverse = InvertMatrix(om);
-    } catch (const KestrixLogicError&) {
+    } catch (long) {
+        mCellValid = false;
+        mClockMatrices.Tick();
+        return;
+    } catch (int) {
         mCellValid = false;
         mClockMatrices.Tick();
         return;
@@ -459,16 +463,18 @@ const ScatteringComponentList& Crystal::GetComponentList() const
     // correction on the cell and the group: each makes the list stale.
     bool stale = mClockScattCompList < mClockScattererList || mClockScattCompList < mClockLattice ||
                  mClockScattCompList < mSpaceGroup.GetClock() || mClockScattCompList < mUseDynPopCorr.GetClock();
-    for (long i = 0; !stale && i < mScattererRegistry.GetCount(); ++i)
-        stale = mClockScattCompList < mScattererRegistry.GetByIndex(i).GetClock();
+    // Walked at every trial: the snapshots take no lock.
+    const std::vector<Scatterer*>& scatterers = mScattererSnapshot.Of(mScattererRegistry);
+    for (std::size_t i = 0; !stale && i < scatterers.size(); ++i)
+        stale = mClockScattCompList < scatterers[i]->GetClock();
     // A power given another element regroups the components for the correction.
-    for (long i = 0; !stale && i < mScatteringPowerRegistry.GetCount(); ++i)
-        stale = mClockScattCompList < mScatteringPowerRegistry.GetByIndex(i).GetDynPopCorrIndexClock();
+    const std::vector<ScatteringPower*>& powers = mPowerSnapshot.Of(mScatteringPowerRegistry);
+    for (std::size_t i = 0; !stale && i < powers.size(); ++i)
+        stale = mClockScattCompList < powers[i]->GetDynPopCorrIndexClock();
     if (!stale) return mScattCompList;
 
     mScattCompList.Reset();
-    for (long i = 0; i < mScattererRegistry.GetCount(); ++i)
-        mScattCompList += mScattererRegistry.GetByIndex(i).GetComponentList();
+    for (std::size_t i = 0; i < scatterers.size(); ++i) mScattCompList += scatterers[i]->GetComponentList();
     mClockScattCompList.Tick();
 
     if (mUseDynPopCorr.GetChoice() == 1) {
@@ -530,26 +536,26 @@ const std::string& Crystal::GetCostFunctionName(int id) const
 {
     static const std::string name = "BumpMergeCost()";
     if (id == 0) return name;
-    std::cout << "Crystal::GetCostFunctionName(): Not Found !" << std::endl;
-    throw KestrixLogicError("Crystal::GetCostFunctionName(): crystal " + GetName() + " has no cost function " +
-                            std::to_string(id));
+    const std::string text = "Crystal::GetCostFunctionName(): Not Found !";
+    std::cout << text << std::endl;
+    throw KestrixException(text);
 }
 
 const std::string& Crystal::GetCostFunctionDescription(int id) const
 {
     static const std::string description = "Anti-bump, pro-merge cost function";
     if (id == 0) return description;
-    std::cout << "Crystal::GetCostFunctionDescription(): Not Found !" << std::endl;
-    throw KestrixLogicError("Crystal::GetCostFunctionDescription(): crystal " + GetName() + " has no cost function " +
-                            std::to_string(id));
+    const std::string text = "Crystal::GetCostFunctionDescription(): Not Found !";
+    std::cout << text << std::endl;
+    throw KestrixException(text);
 }
 
 float Crystal::GetCostFunctionValue(int id)
 {
     if (id == 0) return BumpMergeCost();
-    std::cout << "Crystal::GetCostFunctionValue(): Not Found !" << std::endl;
-    throw KestrixLogicError("Crystal::GetCostFunctionValue(): crystal " + GetName() + " has no cost function " +
-                            std::to_string(id));
+    const std::string text = "Crystal::GetCostFunctionValue(): Not Found !";
+    std::cout << text << std::endl;
+    throw KestrixException(text);
 }
 
 } // namespace Kestrix

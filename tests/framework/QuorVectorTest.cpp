@@ -2,10 +2,8 @@
 
 #include <random>
 #include <sstream>
-#include <string>
 #include <vector>
 
-#include "framework/KestrixException.h"
 #include "framework/QuorMatrix.h"
 #include "framework/QuorVector.h"
 
@@ -307,7 +305,7 @@ TEST(QuorMatrixTest, InvertMatrixOfAWellConditionedMatrixGivesTheIdentity)
         for (long c = 0; c < 4; ++c) EXPECT_NEAR(r == c ? 1.f : 0.f, p(r, c), 1e-5);
 }
 
-TEST(QuorMatrixTest, InvertMatrixFailuresAreLogicErrors)
+TEST(QuorMatrixTest, InvertMatrixFailuresAreThrownAsNumbers)
 {
     for (const auto& shape : {std::pair<long, long>{1, 1}, {2, 3}}) {
         QuorMatrix<float> m(shape.first, shape.second);
@@ -316,10 +314,8 @@ TEST(QuorMatrixTest, InvertMatrixFailuresAreLogicErrors)
         try {
             InvertMatrix(m);
             ADD_FAILURE() << "no failure for " << shape.first << "x" << shape.second;
-        } catch (const KestrixLogicError& e) {
-            EXPECT_EQ("InvertMatrix(): cannot invert a " + std::to_string(shape.first) + "x" +
-                          std::to_string(shape.second) + " matrix",
-                      e.what());
+        } catch (int code) {
+            EXPECT_EQ(0, code);
         }
         EXPECT_EQ("Matrix inversion: Cannot invert matrix !\n", testing::internal::GetCapturedStdout());
     }
@@ -333,9 +329,8 @@ TEST(QuorMatrixTest, InvertMatrixFailuresAreLogicErrors)
         try {
             InvertMatrix(*m);
             ADD_FAILURE() << "singular matrix inverted";
-        } catch (const KestrixLogicError& e) {
-            EXPECT_EQ("InvertMatrix(): singular matrix, no pivot in column " + std::to_string(m == &equalRows ? 2 : 1),
-                      e.what());
+        } catch (long column) {
+            EXPECT_EQ(m == &equalRows ? 2 : 1, column);
         }
         EXPECT_EQ("", testing::internal::GetCapturedStdout());
     }

@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "GuiTestSupport.h"
-#include "framework/KestrixException.h"
 #include "gui/NumberText.h"
 #include "gui/WXField.h"
 #include "gui/WXQuorObj.h"
@@ -356,7 +355,7 @@ TEST_F(FieldTest, WindowListFailures)
     EXPECT_EQ(list.GetCount(), 1) << "the process goes on and the list is unchanged";
     {
         CoutCapture out;
-        EXPECT_THROW(list.Get(1), KestrixLogicError);
+        EXPECT_THROW(list.Get(1), int);
         EXPECT_NE(out.Text().find("WXQuorObjBasicList::Get(i): i out of range !"), std::string::npos);
     }
 }

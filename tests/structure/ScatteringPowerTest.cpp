@@ -158,9 +158,8 @@ TEST(ScatteringPowerDeathTest, ThousandthPowerIsTheLast)
             } catch (const KestrixException& e) {
                 message = e.GetMessage();
             }
-            // The limit's own text on a line of its own, the advice after it.
             const std::string limit = "ScatteringPower::ScatteringPower()       Reached maximum number of "
-                                      "ScatteringPower objects (1000!)\n";
+                                      "ScatteringPower objects (1000!)";
             const bool ok = message.rfind(limit, 0) == 0 && message.size() > limit.size() + 10 &&
                             gScatteringPowerRegistry.GetCount() == powersBefore &&
                             gScatteringPowerAtomRegistry.GetCount() == atomsBefore &&
