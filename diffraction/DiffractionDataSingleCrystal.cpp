@@ -89,9 +89,9 @@ void ReadReflectionRecords(std::istream& is, const std::string& method, const st
                 problem = "a Miller index must be a whole number";
             }
             if (!problem.empty()) {
-                throw KestrixException(method + " : file \"" + fileName + "\", record " + std::to_string(i + 1) +
-                                       " of " + std::to_string(count) + ": cannot read " + fieldNames[f] + " (" +
-                                       problem + "). Nothing was imported.");
+                throw KestrixRefusal(method + " : file \"" + fileName + "\", record " + std::to_string(i + 1) +
+                                     " of " + std::to_string(count) + ": cannot read " + fieldNames[f] + " (" +
+                                     problem + "). Nothing was imported.");
             }
         }
         out.h(i) = values[0];
@@ -260,9 +260,9 @@ void DiffractionDataSingleCrystal::GenHKLFullSpace(float maxTheta, bool unique)
 void DiffractionDataSingleCrystal::SetWeight(const QuorVector<float>& weight)
 {
     if (weight.size() != mNbRefl) {
-        throw KestrixException("DiffractionDataSingleCrystal::SetWeight(): " + std::to_string(weight.size()) +
-                               " weights given for " + std::to_string(mNbRefl) + " reflections of \"" +
-                               GetName() + "\"");
+        throw KestrixRefusal("DiffractionDataSingleCrystal::SetWeight(): " + std::to_string(weight.size()) +
+                             " weights given for " + std::to_string(mNbRefl) + " reflections of \"" +
+                             GetName() + "\"");
     }
     mWeight = weight;
 }
@@ -482,7 +482,7 @@ const std::string& DiffractionDataSingleCrystal::GetCostFunctionName(int id) con
     if (id == 0 || id == 1) return names[id];
     const std::string text = "DiffractionDataSingleCrystal::GetCostFunctionName(): Not Found !";
     std::cout << text << std::endl;
-    throw KestrixException(text + " (cost function " + std::to_string(id) + ")");
+    throw KestrixLogicError(text + " (cost function " + std::to_string(id) + ")");
 }
 
 const std::string& DiffractionDataSingleCrystal::GetCostFunctionDescription(int id) const
@@ -492,7 +492,7 @@ const std::string& DiffractionDataSingleCrystal::GetCostFunctionDescription(int 
     if (id == 0 || id == 1) return descriptions[id];
     const std::string text = "DiffractionDataSingleCrystal::GetCostFunctionDescription(): Not Found !";
     std::cout << text << std::endl;
-    throw KestrixException(text + " (cost function " + std::to_string(id) + ")");
+    throw KestrixLogicError(text + " (cost function " + std::to_string(id) + ")");
 }
 
 float DiffractionDataSingleCrystal::GetCostFunctionValue(int id)
@@ -500,7 +500,7 @@ float DiffractionDataSingleCrystal::GetCostFunctionValue(int id)
     if (id != 0 && id != 1) {
         const std::string text = "DiffractionDataSingleCrystal::GetCostFunctionValue(): Not Found !";
         std::cout << text << std::endl;
-        throw KestrixException(text + " (cost function " + std::to_string(id) + ")");
+        throw KestrixLogicError(text + " (cost function " + std::to_string(id) + ")");
     }
     CalcIcalc();
     // A cell that cannot close (free angles during a run) keeps the last
@@ -583,8 +583,8 @@ void DiffractionDataSingleCrystal::ImportHklIobs(const std::string& fileName, in
 {
     const std::string method = "DiffractionDataSingleCrystal::ImportHklIobs()";
     if (nbRefl <= 0) {
-        throw KestrixException(method + " : cannot import " + std::to_string(nbRefl) + " reflections from file \"" +
-                               fileName + "\": the number of reflections must be at least 1.");
+        throw KestrixRefusal(method + " : cannot import " + std::to_string(nbRefl) + " reflections from file \"" +
+                             fileName + "\": the number of reflections must be at least 1.");
     }
     std::cout << "inputing reflections from file : " << fileName << std::endl;
     std::ifstream fin(fileName.c_str());
@@ -615,12 +615,12 @@ void DiffractionDataSingleCrystal::ImportHklIobsSigma(const std::string& fileNam
 {
     const std::string method = "DiffractionDataSingleCrystal::ImportHklIobsSigma()";
     if (nbRefl <= 0) {
-        throw KestrixException(method + " : cannot import " + std::to_string(nbRefl) + " reflections from file \"" +
-                               fileName + "\": the number of reflections must be at least 1.");
+        throw KestrixRefusal(method + " : cannot import " + std::to_string(nbRefl) + " reflections from file \"" +
+                             fileName + "\": the number of reflections must be at least 1.");
     }
     if (nbHeaderLines < 0) {
-        throw KestrixException(method + " : cannot skip " + std::to_string(nbHeaderLines) +
-                               " header lines of file \"" + fileName + "\".");
+        throw KestrixRefusal(method + " : cannot skip " + std::to_string(nbHeaderLines) +
+                             " header lines of file \"" + fileName + "\".");
     }
     std::cout << "inputing reflections from file : " << fileName << std::endl;
     std::ifstream fin(fileName.c_str());
@@ -628,9 +628,9 @@ void DiffractionDataSingleCrystal::ImportHklIobsSigma(const std::string& fileNam
     for (int i = 0; i < nbHeaderLines; ++i) {
         // Whole lines, whatever their length.
         if (!fin.ignore(std::numeric_limits<std::streamsize>::max(), '\n') || fin.eof()) {
-            throw KestrixException(method + " : file \"" + fileName + "\" ends within its " +
-                                   std::to_string(nbHeaderLines) + " header lines (at line " +
-                                   std::to_string(i + 1) + "). Nothing was imported.");
+            throw KestrixRefusal(method + " : file \"" + fileName + "\" ends within its " +
+                                 std::to_string(nbHeaderLines) + " header lines (at line " +
+                                 std::to_string(i + 1) + "). Nothing was imported.");
         }
     }
     std::cout << "Number of reflections to import : " << nbRefl << std::endl;
@@ -660,11 +660,11 @@ void DiffractionDataSingleCrystal::SetHklIobsSigma(const QuorVector<long>& h, co
 {
     const long n = h.size();
     if (k.size() != n || l.size() != n || iobs.size() != n || sigma.size() != n) {
-        throw KestrixException("DiffractionDataSingleCrystal::SetHklIobsSigma(): H, K, L, Iobs and Sigma must have "
-                               "as many elements (" +
-                               std::to_string(n) + ", " + std::to_string(k.size()) + ", " +
-                               std::to_string(l.size()) + ", " + std::to_string(iobs.size()) + ", " +
-                               std::to_string(sigma.size()) + ")");
+        throw KestrixRefusal("DiffractionDataSingleCrystal::SetHklIobsSigma(): H, K, L, Iobs and Sigma must have "
+                             "as many elements (" +
+                             std::to_string(n) + ", " + std::to_string(k.size()) + ", " +
+                             std::to_string(l.size()) + ", " + std::to_string(iobs.size()) + ", " +
+                             std::to_string(sigma.size()) + ")");
     }
     for (long i = 0; i < n; ++i) {
         for (long index : {h(i), k(i), l(i)}) {
@@ -746,7 +746,7 @@ void DiffractionDataSingleCrystal::WriteReflectionTable(const std::string& fileN
     const QuorVector<float> im = ListingColumn(mFhklCalcImag, n, active);
 
     std::ofstream out(fileName.c_str());
-    if (!out) throw KestrixException(method + " : Error opening file for output:" + fileName);
+    if (!out) throw KestrixRefusal(method + " : Error opening file for output:" + fileName);
     if (mHasObservedData) {
         const QuorVector<float> iobs = ListingColumn(mIobs, n);
         out << "#    H        K        L      Iobs   Icalc    theta"
@@ -758,7 +758,7 @@ void DiffractionDataSingleCrystal::WriteReflectionTable(const std::string& fileN
         out << FormatVertVectorHKLFloats<float>(mH, mK, mL, icalc, theta, mSinThetaLambda, re, im, 12, 4);
     }
     out.close();
-    if (!out) throw KestrixException(method + " : Error writing file:" + fileName);
+    if (!out) throw KestrixRefusal(method + " : Error writing file:" + fileName);
 }
 
 } // namespace Kestrix

@@ -101,14 +101,14 @@ void PowderPattern::AddComponent(PowderPatternComponent& component)
 {
     const std::string method = "PowderPattern::AddComponent(): ";
     if (mPowderPatternComponentRegistry.Find(&component) >= 0)
-        throw KestrixException(method + "\"" + component.GetName() + "\" is already a component of the powder pattern \"" +
-                               GetName() + "\"");
+        throw KestrixRefusal(method + "\"" + component.GetName() + "\" is already a component of the powder pattern \"" +
+                             GetName() + "\"");
     if (component.mpParentPowderPattern != nullptr && component.mpParentPowderPattern != this)
-        throw KestrixException(method + "\"" + component.GetName() + "\" already belongs to the powder pattern \"" +
-                               component.mpParentPowderPattern->GetName() + "\"");
+        throw KestrixRefusal(method + "\"" + component.GetName() + "\" already belongs to the powder pattern \"" +
+                             component.mpParentPowderPattern->GetName() + "\"");
     if (mPowderPatternComponentRegistry.GetCount() >= kMaxComponentCount)
-        throw KestrixException(method + "the powder pattern \"" + GetName() + "\" already has " +
-                               std::to_string(kMaxComponentCount) + " components, the most it can hold");
+        throw KestrixRefusal(method + "the powder pattern \"" + GetName() + "\" already has " +
+                             std::to_string(kMaxComponentCount) + " components, the most it can hold");
     component.SetPowderPattern(*this);
     AddSubObject(component);
     component.AddClient(*this);
@@ -155,9 +155,9 @@ void PowderPattern::SetMaxSinThetaOvLambda(float limit)
 void PowderPattern::Set2ThetaGrid(float min, float step, unsigned int count)
 {
     if (!std::isfinite(min) || !std::isfinite(step) || !(step > 0.0f))
-        throw KestrixException("PowderPattern::Set2ThetaGrid(): 2theta min " + std::to_string(min * kRadToDeg) +
-                               " and step " + std::to_string(step * kRadToDeg) +
-                               " (degrees) make no grid: the step must be positive");
+        throw KestrixRefusal("PowderPattern::Set2ThetaGrid(): 2theta min " + std::to_string(min * kRadToDeg) +
+                             " and step " + std::to_string(step * kRadToDeg) +
+                             " (degrees) make no grid: the step must be positive");
     m2ThetaMin = min;
     m2ThetaStep = step;
     mNbPoint = count;
@@ -173,8 +173,8 @@ void PowderPattern::SetPowderPatternObs(const QuorVector<float>& obs)
     }
     for (long i = 0; i < obs.size(); ++i)
         if (!std::isfinite(obs(i)))
-            throw KestrixException("PowderPattern::SetPowderPatternObs(vect): observed intensity " + std::to_string(i) +
-                                   " is not a finite number");
+            throw KestrixRefusal("PowderPattern::SetPowderPatternObs(vect): observed intensity " + std::to_string(i) +
+                                 " is not a finite number");
     mPowderPatternObs = obs;
     mPowderPatternSigma.resize(obs.size());
     mPowderPatternWeight.resize(mNbPoint);
@@ -213,7 +213,7 @@ void PowderPattern::SetWeightToInvSigmaSq(float minRelativeSigma)
 void PowderPattern::AddExcludedRegion(float min2Theta, float max2Theta)
 {
     if (!std::isfinite(min2Theta) || !std::isfinite(max2Theta))
-        throw KestrixException("PowderPattern::AddExcludedRegion(): the limits of an excluded region must be numbers");
+        throw KestrixRefusal("PowderPattern::AddExcludedRegion(): the limits of an excluded region must be numbers");
     const long n = mExcludedRegionMin2Theta.size();
     mExcludedRegionMin2Theta.resizeKeepData(n + 1);
     mExcludedRegionMax2Theta.resizeKeepData(n + 1);
@@ -319,9 +319,9 @@ void PowderPattern::CalcPowderPattern() const
     for (long j = 0; j < nbComponent; ++j) {
         const PowderPatternComponent& component = mPowderPatternComponentRegistry.GetByIndex(j);
         if (component.mCalcPattern.size() < nbUsed)
-            throw KestrixException("PowderPattern::CalcPowderPattern(): the component \"" + component.GetName() +
-                                   "\" holds " + std::to_string(component.mCalcPattern.size()) +
-                                   " values for a pattern of " + std::to_string(nbPoint) + " points");
+            throw KestrixRefusal("PowderPattern::CalcPowderPattern(): the component \"" + component.GetName() +
+                                 "\" holds " + std::to_string(component.mCalcPattern.size()) +
+                                 " values for a pattern of " + std::to_string(nbPoint) + " points");
     }
     mPowderPatternCalc.resize(nbPoint);
     float* calc = mPowderPatternCalc.data();
@@ -442,7 +442,7 @@ WXRefinableObj* PowderPattern::WXCreate(wxWindow* parent)
 {
     const PowderWindowHooks& hooks = GetPowderWindowHooks();
     if (!hooks.createPowderPatternWindow)
-        throw KestrixException("PowderPattern::WXCreate(): no window library to show the powder pattern " + GetName());
+        throw KestrixRefusal("PowderPattern::WXCreate(): no window library to show the powder pattern " + GetName());
     mWindow = hooks.createPowderPatternWindow(parent, this);
     return mWindow;
 }

@@ -84,8 +84,8 @@ const QuorVector<float>& PowderPatternBackground::GetCalculatedPattern() const
 void PowderPatternBackground::CalcPowderPattern() const
 {
     if (mpParentPowderPattern == nullptr)
-        throw KestrixException("PowderPatternBackground::CalcPowderPattern(): the background \"" + GetName() +
-                               "\" belongs to no powder pattern");
+        throw KestrixRefusal("PowderPatternBackground::CalcPowderPattern(): the background \"" + GetName() +
+                             "\" belongs to no powder pattern");
     const PowderPattern& pattern = *mpParentPowderPattern;
     const long nbPoint = pattern.GetPointCount();
     if (mClockCalc > mClockPoints && mClockCalc > pattern.GetGridClock() && mLastInterpolation == mInterpolation &&
@@ -172,8 +172,8 @@ WXRefinableObj* PowderPatternBackground::WXCreate(wxWindow* parent)
 {
     const PowderWindowHooks& hooks = GetPowderWindowHooks();
     if (!hooks.createBackgroundWindow)
-        throw KestrixException("PowderPatternBackground::WXCreate(): no window library to show the background " +
-                               GetName());
+        throw KestrixRefusal("PowderPatternBackground::WXCreate(): no window library to show the background " +
+                             GetName());
     mWindow = hooks.createBackgroundWindow(parent, this);
     return mWindow;
 }

@@ -108,8 +108,8 @@ const Radiation& PowderPatternDiffraction::GetRadiation() const
 const PowderPattern& PowderPatternDiffraction::GetParent() const
 {
     if (mpParentPowderPattern == nullptr) {
-        throw KestrixException("PowderPatternDiffraction: the crystalline phase \"" + GetName() +
-                               "\" belongs to no powder pattern yet (no radiation, no 2theta grid)");
+        throw KestrixRefusal("PowderPatternDiffraction: the crystalline phase \"" + GetName() +
+                             "\" belongs to no powder pattern yet (no radiation, no 2theta grid)");
     }
     return *mpParentPowderPattern;
 }
@@ -221,7 +221,7 @@ WXRefinableObj* PowderPatternDiffraction::WXCreate(wxWindow* parent)
 {
     const PowderWindowHooks& hooks = GetPowderWindowHooks();
     if (!hooks.createDiffractionWindow) {
-        throw KestrixException(
+        throw KestrixRefusal(
             "PowderPatternDiffraction::WXCreate(): no window library to show the crystalline phase \"" + GetName() +
             "\"");
     }
@@ -302,26 +302,26 @@ void PowderPatternDiffraction::CalcProfileMatrix() const
     if (type == 3) throw KestrixException("PROFILE_PSEUDO_VOIGT_FINGER_COX_JEPHCOAT Not implemented");
     if (type == 4) throw KestrixException("PEARSON_VII Not implemented yet");
     if (type < 0 || type > 2) {
-        throw KestrixException("PowderPatternDiffraction::CalcProfileMatrix(): unknown profile type " +
-                               std::to_string(type) + " of the crystalline phase \"" + GetName() + "\"");
+        throw KestrixRefusal("PowderPatternDiffraction::CalcProfileMatrix(): unknown profile type " +
+                             std::to_string(type) + " of the crystalline phase \"" + GetName() + "\"");
     }
 
     const float min = parent.Get2ThetaMin();
     const float step = parent.Get2ThetaStep();
     const long nbPoint = parent.GetPointCount();
     if (!(step > 0) || !std::isfinite(step) || !std::isfinite(min)) {
-        throw KestrixException("PowderPatternDiffraction::CalcProfileMatrix(): the 2theta grid of the pattern of "
-                               "the crystalline phase \"" + GetName() + "\" has no positive step");
+        throw KestrixRefusal("PowderPatternDiffraction::CalcProfileMatrix(): the 2theta grid of the pattern of "
+                             "the crystalline phase \"" + GetName() + "\" has no positive step");
     }
     const float thetaMax = (min + nbPoint * step) / 2;
     double halfWidth = mFullProfileWidthFactor * GetFwhm(thetaMax) / step;
     if (mUseFastLessPreciseFunc) halfWidth *= 0.5;
     const double columns = 2 * std::floor(halfWidth) + 1;
     if (!(columns * std::max(mNbRefl, 1) <= kMaxProfileSamples)) {
-        throw KestrixException("PowderPatternDiffraction::CalcProfileMatrix(): profiles of " +
-                               std::to_string(static_cast<long long>(columns)) + " points for " +
-                               std::to_string(mNbRefl) + " reflections of the crystalline phase \"" + GetName() +
-                               "\" are too many to hold: check the pattern's 2theta step and the profile widths");
+        throw KestrixRefusal("PowderPatternDiffraction::CalcProfileMatrix(): profiles of " +
+                             std::to_string(static_cast<long long>(columns)) + " points for " +
+                             std::to_string(mNbRefl) + " reflections of the crystalline phase \"" + GetName() +
+                             "\" are too many to hold: check the pattern's 2theta step and the profile widths");
     }
     const long n = static_cast<long>(halfWidth);
     const long nbColumns = 2 * n + 1;

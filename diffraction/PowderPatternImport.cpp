@@ -145,7 +145,7 @@ void PowderPattern::ImportPowderPatternSietronicsCPI(const std::string& fileName
     const unsigned int count = CheckedPointCount(file, (max - min) / step + 1.0f, min, step, max);
     std::string word;
     do {
-        if (!file.NextWord(word)) file.FailFile("no \"SCANDATA\" before the end of the file");
+        if (!file.NextWord(word)) file.FailMissingMarker("no \"SCANDATA\" before the end of the file");
     } while (word != "SCANDATA");
     QuorVector<float> obs = ReadValues(file, count, "intensity");
     StoreImportedPattern(static_cast<float>(min * kDegToRad), static_cast<float>(step * kDegToRad), obs, nullptr, true);

@@ -93,9 +93,9 @@ void PowderPattern::PrepareIntegratedR() const
 
     const long nbUsed = mNbPointUsed;
     if (mPowderPatternObs.size() < nbUsed || mPowderPatternSigma.size() < nbUsed) {
-        throw KestrixException("PowderPattern::PrepareIntegratedR(): the powder pattern \"" + GetName() + "\" has " +
-                               std::to_string(mPowderPatternObs.size()) + " observed points for " +
-                               std::to_string(nbUsed) + " active ones: no observed data to integrate");
+        throw KestrixRefusal("PowderPattern::PrepareIntegratedR(): the powder pattern \"" + GetName() + "\" has " +
+                             std::to_string(mPowderPatternObs.size()) + " observed points for " +
+                             std::to_string(nbUsed) + " active ones: no observed data to integrate");
     }
 
     std::vector<Interval> intervals;

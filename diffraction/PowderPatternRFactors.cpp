@@ -31,7 +31,7 @@ const std::string& CostFunctionDescription(int id)
 [[noreturn]] void CostFunctionNotFound(const char* base, const char* method, int id, const std::string& name)
 {
     std::cout << base << std::endl;
-    throw KestrixException(std::string(method) + ": the powder pattern \"" + name + "\" has no cost function " +
+    throw KestrixLogicError(std::string(method) + ": the powder pattern \"" + name + "\" has no cost function " +
                            std::to_string(id) + " (0 to 3)");
 }
 
@@ -97,9 +97,9 @@ void PowderPattern::CheckObservedData(const char* caller, bool withWeight) const
 {
     const long nbUsed = mNbPointUsed;
     if (mPowderPatternObs.size() < nbUsed || (withWeight && mPowderPatternWeight.size() < nbUsed))
-        throw KestrixException(std::string(caller) + ": the powder pattern \"" + GetName() + "\" has no observed " +
-                               (withWeight ? "intensities and weights" : "intensities") + " for its " +
-                               std::to_string(nbUsed) + " active points");
+        throw KestrixRefusal(std::string(caller) + ": the powder pattern \"" + GetName() + "\" has no observed " +
+                             (withWeight ? "intensities and weights" : "intensities") + " for its " +
+                             std::to_string(nbUsed) + " active points");
 }
 
 float PowderPattern::GetR() const
@@ -166,9 +166,7 @@ void PowderPattern::SolveAndApplyScaleFactors()
         QuorMatrix<float> inverse;
         try {
             inverse = InvertMatrix(scaled);
-        } catch (int) {
-            return;
-        } catch (long) {
+        } catch (const KestrixLogicError&) {
             return;
         }
         const QuorMatrix<float> x = MatrixProduct(inverse, rhs);

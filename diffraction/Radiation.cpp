@@ -125,8 +125,8 @@ void Radiation::SetWavelengthByName(const std::string& name, float ratio)
             return;
         }
         if (!(ratio >= 0.0f) || std::isinf(ratio)) {
-            throw KestrixException("Radiation::SetWavelengthByName(): the Alpha2/Alpha1 ratio " +
-                                   FloatText(ratio) + " of tube \"" + name + "\" must be 0 or more");
+            throw KestrixRefusal("Radiation::SetWavelengthByName(): the Alpha2/Alpha1 ratio " +
+                                 FloatText(ratio) + " of tube \"" + name + "\" must be 0 or more");
         }
         deltaLambda = line2->wavelength - line1->wavelength;
         lambda = line1->wavelength + deltaLambda * ratio / (ratio + 1.0f);
@@ -157,8 +157,8 @@ void Radiation::SetWavelengthByName(const std::string& name, float ratio)
 void Radiation::SetXRayTubeDeltaLambda(float deltaLambda)
 {
     if (!std::isfinite(deltaLambda)) {
-        throw KestrixException("Radiation::SetXRayTubeDeltaLambda(): the tube's delta lambda " +
-                               FloatText(deltaLambda) + " is not a number");
+        throw KestrixRefusal("Radiation::SetXRayTubeDeltaLambda(): the tube's delta lambda " +
+                             FloatText(deltaLambda) + " is not a number");
     }
     mXRayTubeDeltaLambda = deltaLambda;
 }
@@ -166,8 +166,8 @@ void Radiation::SetXRayTubeDeltaLambda(float deltaLambda)
 void Radiation::SetXRayTubeAlpha2Alpha1Ratio(float ratio)
 {
     if (!(ratio >= 0.0f) || std::isinf(ratio)) {
-        throw KestrixException("Radiation::SetXRayTubeAlpha2Alpha1Ratio(): the Alpha2/Alpha1 ratio " +
-                               FloatText(ratio) + " must be 0 or more");
+        throw KestrixRefusal("Radiation::SetXRayTubeAlpha2Alpha1Ratio(): the Alpha2/Alpha1 ratio " +
+                             FloatText(ratio) + " must be 0 or more");
     }
     mXRayTubeAlpha2Alpha1Ratio = ratio;
 }
@@ -175,8 +175,8 @@ void Radiation::SetXRayTubeAlpha2Alpha1Ratio(float ratio)
 void Radiation::SetLinearPolarRate(float rate)
 {
     if (!IsValidPolarRate(rate)) {
-        throw KestrixException("Radiation::SetLinearPolarRate(): the linear polarisation rate " +
-                               FloatText(rate) + " must lie in (-1, 1]");
+        throw KestrixRefusal("Radiation::SetLinearPolarRate(): the linear polarisation rate " +
+                             FloatText(rate) + " must lie in (-1, 1]");
     }
     mLinearPolarRate = rate;
 }

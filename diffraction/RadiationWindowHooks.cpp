@@ -31,7 +31,7 @@ WXRadiation* Radiation::WXCreate(WXRefinableObj* ownerPanel)
 {
     const RadiationWindowHooks& hooks = GetRadiationWindowHooks();
     if (!hooks.createRadiationWindow)
-        throw KestrixException("Radiation::WXCreate(): no window library to show the radiation " + GetName());
+        throw KestrixRefusal("Radiation::WXCreate(): no window library to show the radiation " + GetName());
     // One row per radiation: its wavelength parameter can have one field only.
     WXRadiation* old = mRadiationWindow.window;
     mRadiationWindow.window = nullptr;

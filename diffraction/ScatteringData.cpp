@@ -76,9 +76,9 @@ void ScatteringData::InitRefParList()
 void ScatteringData::SetHKL(const QuorVector<float>& h, const QuorVector<float>& k, const QuorVector<float>& l)
 {
     if (k.size() != h.size() || l.size() != h.size()) {
-        throw KestrixException("ScatteringData::SetHKL(): H, K and L must have as many elements (" +
-                               std::to_string(h.size()) + ", " + std::to_string(k.size()) + ", " +
-                               std::to_string(l.size()) + ")");
+        throw KestrixRefusal("ScatteringData::SetHKL(): H, K and L must have as many elements (" +
+                             std::to_string(h.size()) + ", " + std::to_string(k.size()) + ", " +
+                             std::to_string(l.size()) + ")");
     }
     mNbRefl = static_cast<int>(h.size());
     mH = h;
@@ -157,7 +157,7 @@ void ScatteringData::UsedObjectDestroyed(RefinableObj& obj)
 Crystal& ScatteringData::GetCrystal()
 {
     if (mpCrystal == nullptr) {
-        throw KestrixException("ScatteringData::GetCrystal(): no crystal assigned yet to this ScatteringData object.");
+        throw KestrixRefusal("ScatteringData::GetCrystal(): no crystal assigned yet to this ScatteringData object.");
     }
     return *mpCrystal;
 }
@@ -165,7 +165,7 @@ Crystal& ScatteringData::GetCrystal()
 const Crystal& ScatteringData::GetCrystal() const
 {
     if (mpCrystal == nullptr) {
-        throw KestrixException("ScatteringData::GetCrystal(): no crystal assigned yet to this ScatteringData object.");
+        throw KestrixRefusal("ScatteringData::GetCrystal(): no crystal assigned yet to this ScatteringData object.");
     }
     return *mpCrystal;
 }
@@ -329,9 +329,9 @@ void ScatteringData::GenHKLFullSpace(float maxTheta, bool unique)
                                 std::trunc(mpCrystal->LatticePar(2) * maxSin * 2 + 1)};
         const double total = (2.0 * bound[0] + 1) * (2.0 * bound[1] + 1) * (2.0 * bound[2] + 1);
         if (!(total <= std::numeric_limits<int>::max())) {
-            throw KestrixException("ScatteringData::GenHKLFullSpace(): " + std::to_string(total) +
-                                   " index triples for a maximum angle of " + std::to_string(maxTheta) +
-                                   " rad are more than a reflection list can hold");
+            throw KestrixRefusal("ScatteringData::GenHKLFullSpace(): " + std::to_string(total) +
+                                 " index triples for a maximum angle of " + std::to_string(maxTheta) +
+                                 " rad are more than a reflection list can hold");
         }
         const int nH = static_cast<int>(bound[0]), nK = static_cast<int>(bound[1]), nL = static_cast<int>(bound[2]);
         const long count = static_cast<long>(total);

@@ -22,8 +22,8 @@ WXRefinableObj* DiffractionDataSingleCrystal::WXCreate(wxWindow* parent)
 {
     const SingleCrystalWindowHooks& hooks = GetSingleCrystalWindowHooks();
     if (!hooks.createSingleCrystalWindow)
-        throw KestrixException("DiffractionDataSingleCrystal::WXCreate(): no window library to show the data " +
-                               GetName());
+        throw KestrixRefusal("DiffractionDataSingleCrystal::WXCreate(): no window library to show the data " +
+                             GetName());
     mWindow = hooks.createSingleCrystalWindow(parent, this);
     return mWindow;
 }

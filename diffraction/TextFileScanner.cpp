@@ -118,8 +118,8 @@ std::string TextFileScanner::ReadNumberRows(int columns, std::vector<float>& val
 
 void TextFileScanner::Fail(const std::string& detail) const
 {
-    throw KestrixException(mMethod + " : file \"" + mFileName + "\", line " + std::to_string(mWordLine) + ": " +
-                           detail);
+    throw KestrixRefusal(mMethod + " : file \"" + mFileName + "\", line " + std::to_string(mWordLine) + ": " +
+                         detail);
 }
 
 void TextFileScanner::FailAtEnd(const std::string& what)
@@ -128,6 +128,11 @@ void TextFileScanner::FailAtEnd(const std::string& what)
 }
 
 void TextFileScanner::FailFile(const std::string& detail) const
+{
+    throw KestrixRefusal(mMethod + " : file \"" + mFileName + "\": " + detail);
+}
+
+void TextFileScanner::FailMissingMarker(const std::string& detail) const
 {
     throw KestrixException(mMethod + " : file \"" + mFileName + "\": " + detail);
 }

@@ -11,7 +11,9 @@ namespace Kestrix {
 // kind separates them, "." is the decimal point whatever the locale) and
 // hands them out one by one, knowing the line of each. The importers read
 // everything through it before they change their object, and every failure
-// is a KestrixException that names the operation, the file and the line.
+// names the operation, the file and the line. A file that cannot be opened
+// (or a marker word that never comes) is a KestrixException; a malformed
+// record is a KestrixRefusal: nothing was changed, nothing needs rescuing.
 class TextFileScanner {
 public:
     // openErrorText is the operation's message for a file that cannot be
@@ -37,12 +39,15 @@ public:
     // Line of the last word read (1 for the first line).
     int GetLine() const { return mWordLine; }
 
-    // KestrixException "<method> : file "<name>", line <n>: <detail>".
+    // KestrixRefusal "<method> : file "<name>", line <n>: <detail>".
     [[noreturn]] void Fail(const std::string& detail) const;
     // "... line <line of the last word>: the file ends before <what>".
     [[noreturn]] void FailAtEnd(const std::string& what);
     // The same without a line (for what concerns the whole file).
     [[noreturn]] void FailFile(const std::string& detail) const;
+    // As FailFile, but a KestrixException: the end of the file before a
+    // marker word that the format requires.
+    [[noreturn]] void FailMissingMarker(const std::string& detail) const;
 
 private:
     void SkipWhiteSpace();

@@ -79,7 +79,7 @@ WXTexturePhaseMarchDollase* TexturePhaseMarchDollase::WXCreate(wxWindow* parent)
 {
     const TextureWindowHooks& hooks = GetTextureWindowHooks();
     if (!hooks.createPhaseWindow)
-        throw KestrixException("TexturePhaseMarchDollase::WXCreate(): no window library to show a texture phase");
+        throw KestrixRefusal("TexturePhaseMarchDollase::WXCreate(): no window library to show a texture phase");
     mpWindow = hooks.createPhaseWindow(parent, this);
     return mpWindow;
 }
@@ -119,11 +119,11 @@ void TextureMarchDollase::AddPhase(float fraction, float march, float h, float k
     const auto finite = [](float v) { return std::isfinite(v); };
     if (!finite(fraction) || !finite(march) || !finite(h) || !finite(k) || !finite(l) || fraction < 0 ||
         fraction > 1 || march < 0.1f || march > 10) {
-        throw KestrixException("TextureMarchDollase::AddPhase(): refused phase (fraction " + std::to_string(fraction) +
-                               ", March coefficient " + std::to_string(march) + ", direction " +
-                               std::to_string(h) + " " + std::to_string(k) + " " + std::to_string(l) +
-                               "): the fraction must lie in 0..1, the March coefficient in 0.1..10, "
-                               "and every value must be a number");
+        throw KestrixRefusal("TextureMarchDollase::AddPhase(): refused phase (fraction " + std::to_string(fraction) +
+                             ", March coefficient " + std::to_string(march) + ", direction " +
+                             std::to_string(h) + " " + std::to_string(k) + " " + std::to_string(l) +
+                             "): the fraction must lie in 0..1, the March coefficient in 0.1..10, "
+                             "and every value must be a number");
     }
     auto* phase = new TexturePhaseMarchDollase(fraction, march, h, k, l, *this);
     RefinableObj::Print();

@@ -10,8 +10,8 @@ CubicSpline::CubicSpline(const QuorVector<float>& x, const QuorVector<float>& y,
 {
     const long n = x.size();
     if (n < 2 || y.size() != n)
-        throw KestrixException("CubicSpline::CubicSpline(): needs at least 2 points and as many ordinates as abscissae (got " +
-                               std::to_string(n) + " and " + std::to_string(y.size()) + ")");
+        throw KestrixRefusal("CubicSpline::CubicSpline(): needs at least 2 points and as many ordinates as abscissae (got " +
+                             std::to_string(n) + " and " + std::to_string(y.size()) + ")");
     // Clamped spline: one forward and one backward sweep of the tridiagonal system.
     QuorVector<float>& y2 = mSecondDerivatives;
     QuorVector<float> u(n);

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
+#include <system_error>
 
 namespace Kestrix {
 
@@ -20,14 +22,40 @@ std::atomic<SaveAllObjectsXMLHook> gSaveHook{&SaveNotInstalled};
 // (or on another thread meanwhile) must not start a second one.
 std::atomic<bool> gEmergencySaveRunning{false};
 
+// Only called while the emergency-save flag is held, so these need no lock.
+std::string gLastStamp;
+int gLastSuffix = 0;
+
+// Named after the second; a second save within that second (or a file of
+// that name left by an earlier run) gets "-2", "-3", ... so that no rescue
+// file is ever overwritten.
 std::string EmergencyFileName()
 {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
     gmtime_r(&now, &utc);
-    char stamp[64];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &utc);
-    return std::string("Kestrix") + stamp + ".xml";
+    char text[64];
+    std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", &utc);
+    const std::string stamp = std::string("Kestrix") + text;
+    int suffix = stamp == gLastStamp ? gLastSuffix + 1 : 1;
+    std::string name;
+    std::error_code ec;
+    for (;; ++suffix) {
+        name = stamp + (suffix > 1 ? "-" + std::to_string(suffix) : std::string()) + ".xml";
+        if (!std::filesystem::exists(name, ec)) break;
+    }
+    gLastStamp = stamp;
+    gLastSuffix = suffix;
+    return name;
+}
+
+// The file's full path, for the user who has to find it; the name itself
+// when the working directory cannot be told.
+std::string FullPath(const std::string& fileName)
+{
+    std::error_code ec;
+    const std::filesystem::path path = std::filesystem::absolute(fileName, ec);
+    return ec ? fileName : path.string();
 }
 
 } // namespace
@@ -57,6 +85,7 @@ KestrixException::KestrixException(const std::string& message, Rescue rescue)
     if (gEmergencySaveRunning.exchange(true)) return;
     const std::string fileName = EmergencyFileName();
     std::cout << "Attempting to save Kestrix++ environment to file:" << fileName << std::endl;
+    std::cout << FullPath(fileName) << std::endl;
     try {
         gSaveHook.load()(fileName);
     } catch (...) {
@@ -78,10 +107,6 @@ std::string DescribeCurrentException()
         return e.GetMessage();
     } catch (const std::exception& e) {
         return e.what();
-    } catch (int code) {
-        return "internal failure (code " + std::to_string(code) + ")";
-    } catch (long code) {
-        return "internal failure (code " + std::to_string(code) + ")";
     } catch (...) {
         return "unknown failure";
     }

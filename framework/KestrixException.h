@@ -9,8 +9,9 @@ namespace Kestrix {
 // The exception of the object library. Building one reports the failure at
 // once: it prints the message and, as a safety net for the user's work, saves
 // the whole working set to "Kestrix<UTC date_time>.xml" before the stack
-// unwinds (unless such a save is already under way, on any thread). The
-// caller then throws it:
+// unwinds (unless such a save is already under way, on any thread); a name
+// already taken gets "-2", "-3", ... before ".xml", and the file's full path
+// is printed on the line after the announcing one. The caller then throws it:
 //     throw KestrixException("Crystal::Init(): unknown space group " + symbol);
 // what() is the message.
 class KestrixException : public std::runtime_error {

@@ -223,7 +223,7 @@ public:
     WXRegistry<T>* WXCreate(wxWindow* parent)
     {
         if (!RegistryWindowHooks<T>::create)
-            throw KestrixException("ObjRegistry<T>::WXCreate(): no window library to show the registry " + mName);
+            throw KestrixRefusal("ObjRegistry<T>::WXCreate(): no window library to show the registry " + mName);
         Lock lock(mMutex);
         mWindow = RegistryWindowHooks<T>::create(parent, this);
         if (RegistryWindowHooks<T>::addItem) {

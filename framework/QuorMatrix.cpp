@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <iostream>
+#include <string>
+
+#include "framework/KestrixException.h"
 
 namespace Kestrix {
 
@@ -41,7 +44,8 @@ QuorMatrix<float> InvertMatrix(const QuorMatrix<float>& m)
 {
     if (m.rows() != m.cols() || m.rows() < 2) {
         std::cout << "Matrix inversion: Cannot invert matrix !" << std::endl;
-        throw 0;
+        throw KestrixLogicError("InvertMatrix(): cannot invert a " + std::to_string(m.rows()) + "x" +
+                                std::to_string(m.cols()) + " matrix");
     }
     const long n = m.rows();
     QuorMatrix<float> r(n, n);
@@ -59,7 +63,8 @@ QuorMatrix<float> InvertMatrix(const QuorMatrix<float>& m)
                 pivot = k;
             }
         }
-        if (best < 1e-8f) throw p;
+        if (best < 1e-8f)
+            throw KestrixLogicError("InvertMatrix(): singular matrix, no pivot in column " + std::to_string(p));
         if (pivot != p) {
             SwapRows(w, p, pivot);
             SwapRows(r, p, pivot);

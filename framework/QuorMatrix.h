@@ -212,8 +212,8 @@ QuorMatrix<float> MatrixProduct(const QuorMatrix<float>& a, const QuorMatrix<flo
 
 // Gauss-Jordan inverse with partial pivoting, in single precision.
 // Not square or fewer than 2 rows: prints "Matrix inversion: Cannot invert
-// matrix !" and throws the int 0. A pivot below 1e-8 in magnitude: throws
-// the column index as a long, silently.
+// matrix !" and throws KestrixLogicError. A pivot below 1e-8 in magnitude:
+// KestrixLogicError naming the column, silently.
 QuorMatrix<float> InvertMatrix(const QuorMatrix<float>& m);
 
 } // namespace Kestrix

@@ -48,7 +48,7 @@ WXFieldOption* RefObjOpt::WXCreate(wxWindow* parent)
 {
     const WindowHooks& hooks = GetWindowHooks();
     if (!hooks.createFieldOption)
-        throw KestrixException("RefObjOpt::WXCreate(): no window library to show the option " + GetName());
+        throw KestrixRefusal("RefObjOpt::WXCreate(): no window library to show the option " + GetName());
     mWindow = hooks.createFieldOption(parent, -1, this);
     return mWindow;
 }

@@ -156,22 +156,25 @@ int RefinableObj::GetCostFunctionCount() const
     return 0;
 }
 
-const std::string& RefinableObj::GetCostFunctionName(int /*id*/) const
+const std::string& RefinableObj::GetCostFunctionName(int id) const
 {
     std::cout << "RefinableObj::GetCostFunctionName(): Not Found !" << std::endl;
-    throw 0;
+    throw KestrixLogicError("RefinableObj::GetCostFunctionName(): " + GetName() + " has no cost function " +
+                            std::to_string(id));
 }
 
-const std::string& RefinableObj::GetCostFunctionDescription(int /*id*/) const
+const std::string& RefinableObj::GetCostFunctionDescription(int id) const
 {
     std::cout << "RefinableObj::GetCostFunctionDescription(): Not Found !" << std::endl;
-    throw 0;
+    throw KestrixLogicError("RefinableObj::GetCostFunctionDescription(): " + GetName() + " has no cost function " +
+                            std::to_string(id));
 }
 
-float RefinableObj::GetCostFunctionValue(int /*id*/)
+float RefinableObj::GetCostFunctionValue(int id)
 {
     std::cout << "RefinableObj::GetCostFunctionValue(): no cost functions !" << std::endl;
-    throw 0;
+    throw KestrixLogicError("RefinableObj::GetCostFunctionValue(): " + GetName() + " has no cost function " +
+                            std::to_string(id));
 }
 
 int RefinableObj::GetLSQFunctionCount() const
@@ -249,7 +252,7 @@ WXRefinableObj* RefinableObj::WXCreate(wxWindow* parent)
 {
     const WindowHooks& hooks = GetWindowHooks();
     if (!hooks.createRefinableObjWindow)
-        throw KestrixException("RefinableObj::WXCreate(): no window library to show " + GetName());
+        throw KestrixRefusal("RefinableObj::WXCreate(): no window library to show " + GetName());
     mWindow = hooks.createRefinableObjWindow(parent, this);
     return mWindow;
 }
@@ -449,10 +452,16 @@ const QuorVector<float>& RefinableObj::GetParamSet(long id) const
     return FindParamSet(id).first;
 }
 
+void RefinableObj::UnknownParamSet(long id)
+{
+    std::cout << "RefinableObj::FindParamSet(long): Unknown saved set !" << std::endl;
+    throw KestrixLogicError("RefinableObj::FindParamSet(long): no saved set " + std::to_string(id));
+}
+
 std::pair<QuorVector<float>, std::string>& RefinableObj::FindParamSet(long id)
 {
     auto pos = mParamSets.find(id);
-    if (pos == mParamSets.end()) throw KestrixException("RefinableObj::FindParamSet(long): Unknown saved set !");
+    if (pos == mParamSets.end()) UnknownParamSet(id);
     return pos->second;
 }
 

@@ -71,7 +71,8 @@ public:
     // the sub-objects.
     virtual void ApplyRandomMove(float amplitude, const RefParType* type);
 
-    // Cost functions: none in the base; asking for one throws the integer 0.
+    // Cost functions: none in the base; asking for one prints a line and
+    // throws KestrixLogicError.
     virtual int GetCostFunctionCount() const;
     virtual const std::string& GetCostFunctionName(int id) const;
     virtual const std::string& GetCostFunctionDescription(int id) const;
@@ -159,7 +160,7 @@ public:
     void ResetRandomMoveFlag();
 
     // Saved parameter sets: the raw values of every parameter of the list.
-    // An unknown id throws KestrixException.
+    // An unknown id prints a line and throws KestrixLogicError.
     // Takes the lowest free id, saves the current values in it, returns it.
     long CreateParamSet(const std::string& name);
     void SaveParamSet(long id);
@@ -192,6 +193,10 @@ protected:
     // The sub-objects as the trial loop walks them, without the lock.
     RegistrySnapshot<RefinableObj> mSubObjSnapshot;
     WXRefinableObj* mWindow = nullptr;
+
+    // The failure of a saved-set id that is not in use: its line on standard
+    // output, then KestrixLogicError naming the id.
+    [[noreturn]] static void UnknownParamSet(long id);
 
 private:
     std::pair<QuorVector<float>, std::string>& FindParamSet(long id);

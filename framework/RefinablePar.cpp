@@ -128,7 +128,7 @@ WXFieldRefPar* RefinablePar::WXCreate(wxWindow* parent)
         throw KestrixException("RefinablePar::WXCreate():" + mName + " WXFieldRefPar already exists !");
     const WindowHooks& hooks = GetWindowHooks();
     if (!hooks.createFieldRefPar)
-        throw KestrixException("RefinablePar::WXCreate():" + mName + " no window library to show the parameter");
+        throw KestrixRefusal("RefinablePar::WXCreate():" + mName + " no window library to show the parameter");
     mWindow = hooks.createFieldRefPar(parent, mName, this, 50);
     return mWindow;
 }

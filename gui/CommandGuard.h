@@ -28,12 +28,8 @@ void GuardCommand(wxWindow* parent, Command&& command)
 {
     try {
         command();
-    } catch (const KestrixException& e) {
-        ReportCommandError(parent, e.GetMessage());
-    } catch (const std::exception& e) {
-        ReportCommandError(parent, e.what());
     } catch (...) {
-        ReportCommandError(parent, "The command failed.");
+        ReportCommandError(parent, DescribeCurrentException());
     }
 }
 

@@ -431,10 +431,8 @@ void WXCrystal::CompileDisplayList(bool onlyIndependentAtoms, const float limits
                 ScopedGLDrawerOpenGL drawer;
                 mpCrystal->DrawGL(onlyIndependentAtoms, limits[0], limits[1], limits[2], limits[3], limits[4],
                                   limits[5]);
-            } catch (const KestrixException& e) {
-                failure = e.GetMessage();
-            } catch (const std::exception& e) {
-                failure = e.what();
+            } catch (...) {
+                failure = DescribeCurrentException();
             }
             glPopMatrix();
             glEndList();

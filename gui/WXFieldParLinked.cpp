@@ -41,10 +41,8 @@ void WXFieldParLinked<T>::ReadValueFromControl()
     try {
         setter(typed);
         return;
-    } catch (const KestrixException& e) {
-        refusal = e.GetMessage();
-    } catch (const std::exception& e) {
-        refusal = e.what();
+    } catch (...) {
+        refusal = DescribeCurrentException();
     }
     // The object kept its value: show it again instead of the refused text.
     {

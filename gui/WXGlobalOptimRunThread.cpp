@@ -53,12 +53,8 @@ wxThread::ExitCode WXGlobalOptimRunThread::Entry()
     try {
         optimization->Optimize(state->trials, false, finalCost);
         failed = false;
-    } catch (const KestrixException& e) {
-        failure = e.GetMessage();
-    } catch (const std::exception& e) {
-        failure = e.what();
     } catch (...) {
-        failure = "a calculation failed without a message";
+        failure = DescribeCurrentException();
     }
     if (failed) ReportRunFailure(optimization->GetName(), failure);
     // The run refreshes its panel only at new best configurations: the trials

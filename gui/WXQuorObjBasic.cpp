@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <iostream>
+#include <string>
+
+#include "framework/KestrixException.h"
 
 namespace Kestrix {
 
@@ -77,7 +80,8 @@ WXQuorObjBasic* WXQuorObjBasicList::Get(long i) const
 {
     if (i < 0 || i >= GetCount()) {
         std::cout << "WXQuorObjBasicList::Get(i): i out of range !" << std::endl;
-        throw 0;
+        throw KestrixLogicError("WXQuorObjBasicList::Get(i): no window " + std::to_string(i) + " in a list of " +
+                                std::to_string(GetCount()));
     }
     return entries[static_cast<std::size_t>(i)];
 }

@@ -68,7 +68,7 @@ public:
     // The last entry moves into the freed place. A window that is not in the
     // list is reported with the listing on standard output and nothing changes.
     void Remove(WXQuorObjBasic* window);
-    // Out of range: a message on standard output, then the integer 0 is thrown.
+    // Out of range: a message on standard output, then KestrixLogicError.
     WXQuorObjBasic* Get(long i) const;
     long GetCount() const { return static_cast<long>(entries.size()); }
     // Whether window is held.

@@ -25,9 +25,7 @@ void OptimizationObj::ParameterList::CopyParamSet(long fromId, long toId)
 {
     const QuorVector<float>& from = GetParamSet(fromId);
     auto to = mParamSets.find(toId);
-    if (to == mParamSets.end()) {
-        throw KestrixException("RefinableObj::FindParamSet(long): Unknown saved set !");
-    }
+    if (to == mParamSets.end()) UnknownParamSet(toId);
     to->second.first = from;
 }
 
@@ -136,7 +134,7 @@ void OptimizationObj::AddCostFunction(RefinableObj& obj, int id, float weight)
         message << "OptimizationObj::AddCostFunction(): optimiser \"" << mName << "\" already has "
                 << kMaxCostFunctions << " cost functions; cost function " << id << " of " << obj.GetClassName()
                 << ":" << obj.GetName() << " is not added";
-        throw KestrixException(message.str());
+        throw KestrixRefusal(message.str());
     }
     mCostFunctionObject[mCostFunctionCount] = &obj;
     mCostFunctionId(mCostFunctionCount) = id;

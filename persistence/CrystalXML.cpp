@@ -110,8 +110,8 @@ void Crystal::ReadXML(std::istream& is, const XMLQuorTag& tag)
             Init(1, 2, 3, kHalfPi, kHalfPi, kHalfPi, value, GetName());
             // Keeping the previous group would silently change the structure.
             if (GetSpaceGroup().GetName() != value)
-                throw KestrixException("Crystal::ReadXML(): crystal \"" + GetName() + "\": unknown space group \"" +
-                                       value + "\"");
+                throw KestrixRefusal("Crystal::ReadXML(): crystal \"" + GetName() + "\": unknown space group \"" +
+                                     value + "\"");
         }
     }
 
@@ -170,11 +170,11 @@ void Crystal::ReadXML(std::istream& is, const XMLQuorTag& tag)
     // The Par elements bypass Init's checks of the cell.
     for (int i = 0; i < 3; ++i)
         if (!(mCellPar(i) > 0) || !std::isfinite(mCellPar(i)))
-            throw KestrixException("Crystal::ReadXML(): crystal \"" + GetName() + "\": the cell length " +
-                                   kLatticeNames[i] + " must be a positive number");
+            throw KestrixRefusal("Crystal::ReadXML(): crystal \"" + GetName() + "\": the cell length " +
+                                 kLatticeNames[i] + " must be a positive number");
     if (!IsCellValid())
-        throw KestrixException("Crystal::ReadXML(): crystal \"" + GetName() +
-                               "\": the cell angles cannot close, the cell has no real volume");
+        throw KestrixRefusal("Crystal::ReadXML(): crystal \"" + GetName() +
+                             "\": the cell angles cannot close, the cell has no real volume");
     RefreshDisplay();
 }
 

@@ -64,8 +64,8 @@ void DiffractionDataSingleCrystal::ReadXML(std::istream& is, const XMLQuorTag& t
     }
     // No crystal: nothing to compute the reflections with, nor to name when written.
     if (!HasCrystal())
-        throw KestrixException("DiffractionDataSingleCrystal::ReadXML(): \"" + GetName() +
-                               "\" names no crystal (no Crystal attribute)");
+        throw KestrixRefusal("DiffractionDataSingleCrystal::ReadXML(): \"" + GetName() +
+                             "\" names no crystal (no Crystal attribute)");
     if (!tag.IsEmptyTag()) {
         while (true) {
             const XMLQuorTag child = ReadXMLChildTag(is, "DiffractionDataSingleCrystal");
@@ -96,9 +96,9 @@ void DiffractionDataSingleCrystal::ReadXML(std::istream& is, const XMLQuorTag& t
                         for (QuorVector<float>* v : {&iobs, &sigma, &weight}) v->resizeKeepData(n + 100);
                     }
                     if (!(is >> h(n) >> k(n) >> l(n) >> iobs(n) >> sigma(n) >> weight(n)))
-                        throw KestrixException("DiffractionDataSingleCrystal::ReadXML(): \"" + GetName() +
-                                               "\": reflection " + std::to_string(n + 1) +
-                                               " of the list is not three integers and three numbers");
+                        throw KestrixRefusal("DiffractionDataSingleCrystal::ReadXML(): \"" + GetName() +
+                                             "\": reflection " + std::to_string(n + 1) +
+                                             " of the list is not three integers and three numbers");
                     ++n;
                 }
                 XMLQuorTag end(is);

@@ -125,9 +125,9 @@ void MonteCarloObj::ReadXML(std::istream& is, const XMLQuorTag& tag)
                 if (child.FindAttribute("Weight", text)) ParseXMLNumber(text, weight);
                 // An id the object lacks would only fail once a run asks for it.
                 if (id < 0 || id >= obj.GetCostFunctionCount())
-                    throw KestrixException("MonteCarloObj::ReadXML(): optimiser \"" + GetName() + "\": " +
-                                           obj.GetClassName() + " \"" + obj.GetName() + "\" has no cost function " +
-                                           std::to_string(id));
+                    throw KestrixRefusal("MonteCarloObj::ReadXML(): optimiser \"" + GetName() + "\": " +
+                                         obj.GetClassName() + " \"" + obj.GetName() + "\" has no cost function " +
+                                         std::to_string(id));
                 AddCostFunction(obj, id, weight);
             }
         }

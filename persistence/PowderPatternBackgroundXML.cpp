@@ -66,8 +66,8 @@ void PowderPatternBackground::ReadXML(std::istream& is, const XMLQuorTag& tag)
                 float degrees, value;
                 long refined;
                 if (!(is >> degrees >> value >> refined))
-                    throw KestrixException("PowderPatternBackground::ReadXML(): \"" + GetName() + "\": point " +
-                                           std::to_string(n + 1) + " of the list is not three numbers");
+                    throw KestrixRefusal("PowderPatternBackground::ReadXML(): \"" + GetName() + "\": point " +
+                                         std::to_string(n + 1) + " of the list is not three numbers");
                 twoTheta(n) = degrees * kDegToRad;
                 intensity(n) = value;
                 fixed(n) = refined == 0;

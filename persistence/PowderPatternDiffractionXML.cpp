@@ -51,8 +51,8 @@ void PowderPatternDiffraction::ReadXML(std::istream& is, const XMLQuorTag& tag)
     }
     // No crystal: nothing to compute the reflections with, nor to name when written.
     if (!HasCrystal())
-        throw KestrixException("PowderPatternDiffraction::ReadXML(): \"" + GetName() +
-                               "\" names no crystal (no Crystal attribute)");
+        throw KestrixRefusal("PowderPatternDiffraction::ReadXML(): \"" + GetName() +
+                             "\" names no crystal (no Crystal attribute)");
     if (!tag.IsEmptyTag()) {
         const float* values[6] = {&mU, &mV, &mW, &mEta0, &mEta1, &mGlobalBiso};
         static const char* const names[6] = {"U", "V", "W", "Eta0", "Eta1", "globalBiso"};

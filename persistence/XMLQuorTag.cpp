@@ -123,8 +123,8 @@ XMLQuorTag::XMLQuorTag(const std::string& name, bool isEndTag, bool isEmptyTag)
 void XMLQuorTag::AddAttribute(const std::string& name, const std::string& value)
 {
     if (GetNbAttribute() >= kMaxAttributeCount)
-        throw KestrixException("XMLQuorTag::AddAttribute(): the tag <" + mName + "> already holds " +
-                               std::to_string(kMaxAttributeCount) + " attributes; " + name + " is refused");
+        throw KestrixRefusal("XMLQuorTag::AddAttribute(): the tag <" + mName + "> already holds " +
+                             std::to_string(kMaxAttributeCount) + " attributes; " + name + " is refused");
     mAttributeName.push_back(name);
     mAttributeValue.push_back(value);
 }
@@ -324,14 +324,14 @@ bool ReadXMLColour(std::istream& is, const XMLQuorTag& startTag, float rgb[3])
 RefinablePar& XMLParameterOf(RefinableObj& obj, const float* value, const std::string& element)
 {
     const long i = obj.FindPar(value);
-    if (i < 0) throw KestrixException("XML of <" + element + "> " + obj.GetName() + ": a parameter is missing");
+    if (i < 0) throw KestrixRefusal("XML of <" + element + "> " + obj.GetName() + ": a parameter is missing");
     return obj.GetPar(i);
 }
 
 const RefinablePar& XMLParameterOf(const RefinableObj& obj, const float* value, const std::string& element)
 {
     const long i = obj.FindPar(value);
-    if (i < 0) throw KestrixException("XML of <" + element + "> " + obj.GetName() + ": a parameter is missing");
+    if (i < 0) throw KestrixRefusal("XML of <" + element + "> " + obj.GetName() + ": a parameter is missing");
     return obj.GetPar(i);
 }
 

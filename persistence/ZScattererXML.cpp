@@ -143,8 +143,8 @@ void ZScatterer::ReadXML(std::istream& is, const XMLQuorTag& tag)
         const std::string fault =
             FindReferenceFault(i, row.mBondAtom, row.mAngleAtom, row.mAngle, row.mDihedralAtom, 0);
         if (!fault.empty())
-            throw KestrixException("ZScatterer::ReadXML(): fragment " + GetName() + ", row " + std::to_string(i) +
-                                   " (" + row.mName + "): " + fault);
+            throw KestrixRefusal("ZScatterer::ReadXML(): fragment " + GetName() + ", row " + std::to_string(i) +
+                                 " (" + row.mName + "): " + fault);
         const int b = row.mBondAtom, an = row.mAngleAtom, d = row.mDihedralAtom;
         ParOf(&row.mBondLength).SetName("Length" + Format("%d-%d", i, b));
         ParOf(&row.mAngle).SetName("Angle" + Format("%d-%d-%d", i, b, an));

@@ -94,7 +94,7 @@ bool Atom::IsDummy() const { return mScattCompList(0).mpScattPow == nullptr; }
 const ScatteringPower& Atom::GetScatteringPower() const
 {
     if (mpScattPow == nullptr)
-        throw KestrixException("Atom::GetScatteringPower(): " + GetName() + " is a dummy atom, without scattering power");
+        throw KestrixRefusal("Atom::GetScatteringPower(): " + GetName() + " is a dummy atom, without scattering power");
     return *mpScattPow;
 }
 
@@ -156,7 +156,7 @@ WXRefinableObj* Atom::WXCreate(wxWindow* parent)
 {
     const ScattererWindowHooks& hooks = GetScattererWindowHooks();
     if (!hooks.createAtomWindow)
-        throw KestrixException("Atom::WXCreate(): no window library to show atom " + GetName());
+        throw KestrixRefusal("Atom::WXCreate(): no window library to show atom " + GetName());
     mWindow = hooks.createAtomWindow(parent, this);
     return mWindow;
 }

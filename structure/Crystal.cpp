@@ -142,12 +142,12 @@ void Crystal::Init(float a, float b, float c, float alpha, float beta, float gam
     const float cell[6] = {a, b, c, alpha, beta, gamma};
     for (int i = 0; i < 6; ++i) {
         if (!std::isfinite(cell[i]) || (i < 3 && !(cell[i] > 0)))
-            throw KestrixException("Crystal::Init(): the cell " + CellText(cell) + " of crystal \"" + name +
-                                   "\" is refused: lengths must be positive and every value finite");
+            throw KestrixRefusal("Crystal::Init(): the cell " + CellText(cell) + " of crystal \"" + name +
+                                 "\" is refused: lengths must be positive and every value finite");
     }
     if (!CellHasRealVolume(cell))
-        throw KestrixException("Crystal::Init(): the cell " + CellText(cell) + " of crystal \"" + name +
-                               "\" is refused: its angles cannot close, the cell has no real volume");
+        throw KestrixRefusal("Crystal::Init(): the cell " + CellText(cell) + " of crystal \"" + name +
+                             "\" is refused: its angles cannot close, the cell has no real volume");
 
     mSpaceGroup.ChangeSymbol(spaceGroup);
     for (int i = 0; i < 6; ++i) mCellPar(i) = cell[i];
@@ -220,14 +220,14 @@ WXRefinableObj* Crystal::WXCreate(wxWindow* parent)
 {
     const CrystalWindowHooks& hooks = GetCrystalWindowHooks();
     if (!hooks.createCrystalWindow)
-        throw KestrixException("Crystal::WXCreate(): no window library to show the crystal " + GetName());
+        throw KestrixRefusal("Crystal::WXCreate(): no window library to show the crystal " + GetName());
     mWindow = hooks.createCrystalWindow(parent, this);
     return mWindow;
 }
 
 void Crystal::AddScatterer(Scatterer* scatterer)
 {
-    if (scatterer == nullptr) throw KestrixException("Crystal::AddScatterer(): no scatterer given to crystal " + GetName());
+    if (scatterer == nullptr) throw KestrixRefusal("Crystal::AddScatterer(): no scatterer given to crystal " + GetName());
     mScattererRegistry.Add(*scatterer);
     scatterer->AddClient(*this);
     AddSubObject(*scatterer);
@@ -238,10 +238,10 @@ void Crystal::AddScatterer(Scatterer* scatterer)
 void Crystal::RemoveScatterer(Scatterer* scatterer)
 {
     if (scatterer == nullptr || mScattererRegistry.Find(scatterer) < 0)
-        throw KestrixException("Crystal::RemoveScatterer(): " +
-                               (scatterer == nullptr ? std::string("no scatterer given") :
+        throw KestrixRefusal("Crystal::RemoveScatterer(): " +
+                             (scatterer == nullptr ? std::string("no scatterer given") :
                                                        "the scatterer " + scatterer->GetName() + " is not") +
-                               " in crystal " + GetName());
+                             " in crystal " + GetName());
     mScattererRegistry.Remove(*scatterer);
     scatterer->RemoveClient(*this);
     RemoveSubObject(*scatterer);
@@ -267,7 +267,7 @@ const Scatterer& Crystal::GetScatterer(int i) const
 void Crystal::AddScatteringPower(ScatteringPower* power)
 {
     if (power == nullptr)
-        throw KestrixException("Crystal::AddScatteringPower(): no scattering power given to crystal " + GetName());
+        throw KestrixRefusal("Crystal::AddScatteringPower(): no scattering power given to crystal " + GetName());
     mScatteringPowerRegistry.Add(*power);
     power->AddClient(*this);
     AddSubObject(*power);
@@ -276,19 +276,19 @@ void Crystal::AddScatteringPower(ScatteringPower* power)
 void Crystal::RemoveScatteringPower(ScatteringPower* power)
 {
     if (power == nullptr || mScatteringPowerRegistry.Find(power) < 0)
-        throw KestrixException("Crystal::RemoveScatteringPower(): " +
-                               (power == nullptr ? std::string("no scattering power given") :
+        throw KestrixRefusal("Crystal::RemoveScatteringPower(): " +
+                             (power == nullptr ? std::string("no scattering power given") :
                                                    "the scattering power " + power->GetName() + " is not") +
-                               " in crystal " + GetName());
+                             " in crystal " + GetName());
     // Deleting a power that a scatterer still points to would leave it dangling.
     for (long s = 0; s < mScattererRegistry.GetCount(); ++s) {
         const Scatterer& scatterer = mScattererRegistry.GetByIndex(s);
         const ScatteringComponentList& list = scatterer.GetComponentList();
         for (int i = 0; i < list.GetComponentCount(); ++i) {
             if (list(i).mpScattPow == power)
-                throw KestrixException("Crystal::RemoveScatteringPower(): the scattering power " + power->GetName() +
-                                       " is still used by the scatterer " + scatterer.GetName() + " of crystal " +
-                                       GetName() + ": give that scatterer another power or remove it first");
+                throw KestrixRefusal("Crystal::RemoveScatteringPower(): the scattering power " + power->GetName() +
+                                     " is still used by the scatterer " + scatterer.GetName() + " of crystal " +
+                                     GetName() + ": give that scatterer another power or remove it first");
         }
     }
     mScatteringPowerRegistry.Remove(*power);
@@ -404,11 +404,7 @@ void Crystal::UpdateMatrices() const
     try {
         bInverse = InvertMatrix(bm);
         oInverse = InvertMatrix(om);
-    } catch (long) {
-        mCellValid = false;
-        mClockMatrices.Tick();
-        return;
-    } catch (int) {
+    } catch (const KestrixLogicError&) {
         mCellValid = false;
         mClockMatrices.Tick();
         return;
@@ -536,26 +532,26 @@ const std::string& Crystal::GetCostFunctionName(int id) const
 {
     static const std::string name = "BumpMergeCost()";
     if (id == 0) return name;
-    const std::string text = "Crystal::GetCostFunctionName(): Not Found !";
-    std::cout << text << std::endl;
-    throw KestrixException(text);
+    std::cout << "Crystal::GetCostFunctionName(): Not Found !" << std::endl;
+    throw KestrixLogicError("Crystal::GetCostFunctionName(): crystal " + GetName() + " has no cost function " +
+                            std::to_string(id));
 }
 
 const std::string& Crystal::GetCostFunctionDescription(int id) const
 {
     static const std::string description = "Anti-bump, pro-merge cost function";
     if (id == 0) return description;
-    const std::string text = "Crystal::GetCostFunctionDescription(): Not Found !";
-    std::cout << text << std::endl;
-    throw KestrixException(text);
+    std::cout << "Crystal::GetCostFunctionDescription(): Not Found !" << std::endl;
+    throw KestrixLogicError("Crystal::GetCostFunctionDescription(): crystal " + GetName() + " has no cost function " +
+                            std::to_string(id));
 }
 
 float Crystal::GetCostFunctionValue(int id)
 {
     if (id == 0) return BumpMergeCost();
-    const std::string text = "Crystal::GetCostFunctionValue(): Not Found !";
-    std::cout << text << std::endl;
-    throw KestrixException(text);
+    std::cout << "Crystal::GetCostFunctionValue(): Not Found !" << std::endl;
+    throw KestrixLogicError("Crystal::GetCostFunctionValue(): crystal " + GetName() + " has no cost function " +
+                            std::to_string(id));
 }
 
 } // namespace Kestrix

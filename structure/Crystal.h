@@ -41,7 +41,7 @@ public:
     // Installs the group, stores the cell (no limits apply) and rebuilds the
     // lattice parameters and matrices. A cell without a real volume, a length
     // that is not positive or a value that is not finite is refused with
-    // KestrixException before anything changes. A symbol the group cannot
+    // KestrixRefusal before anything changes. A symbol the group cannot
     // understand is reported by the group, which keeps the previous one.
     void Init(float a, float b, float c, float alpha, float beta, float gamma, const std::string& spaceGroup,
               const std::string& name);

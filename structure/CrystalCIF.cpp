@@ -25,9 +25,11 @@ constexpr double kRadToDeg = 57.29577951308232;
 // CIF 1.1 limits data block codes to 75 characters after "data_".
 constexpr std::size_t kMaxBlockCodeLength = 75;
 
-// Fixed-point text in the C locale, whatever the stream or the process uses.
+// Fixed-point text in the C locale, whatever the stream or the process uses;
+// "?" (unknown) for a value that is not a number.
 std::string Fixed(double value, int decimals)
 {
+    if (!std::isfinite(value)) return "?";
     std::ostringstream os;
     os.imbue(std::locale::classic());
     os << std::fixed << std::setprecision(decimals) << value + 0.0; // + 0.0: no "-0.000"
@@ -46,6 +48,7 @@ std::string Integer(long value)
 // wrap, so that 0.9999999 becomes 0 and not "1.000000".
 std::string Coordinate(float x)
 {
+    if (!std::isfinite(x)) return "?";
     constexpr double scale = 1e6;
     double v = std::round((static_cast<double>(x) - std::floor(static_cast<double>(x))) * scale) / scale;
     if (v >= 1.0) v -= 1.0;

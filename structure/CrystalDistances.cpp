@@ -376,12 +376,12 @@ void Crystal::SetAntiBumpDistance(const ScatteringPower& p1, const ScatteringPow
     const int i = p1.GetDynPopCorrIndex(), j = p2.GetDynPopCorrIndex();
     const std::string pair = p1.GetName() + "-" + p2.GetName();
     if (!std::isfinite(dist) || dist < 0)
-        throw KestrixException("Crystal::SetAntiBumpDistance(): the distance " + std::to_string(dist) + " for " + pair +
-                               " in crystal " + GetName() + " must be a finite number >= 0");
+        throw KestrixRefusal("Crystal::SetAntiBumpDistance(): the distance " + std::to_string(dist) + " for " + pair +
+                             " in crystal " + GetName() + " must be a finite number >= 0");
     if (i < 0 || j < 0 || i >= kMaxAntiBumpTableSize || j >= kMaxAntiBumpTableSize)
-        throw KestrixException("Crystal::SetAntiBumpDistance(): the scattering powers " + pair + " of crystal " +
-                               GetName() + " have the indices " + std::to_string(i) + " and " + std::to_string(j) +
-                               "; anti-bump distances take indices from 0 to " +
+        throw KestrixRefusal("Crystal::SetAntiBumpDistance(): the scattering powers " + pair + " of crystal " +
+                             GetName() + " have the indices " + std::to_string(i) + " and " + std::to_string(j) +
+                             "; anti-bump distances take indices from 0 to " +
                                std::to_string(kMaxAntiBumpTableSize - 1));
     EnsureAntiBumpTables(std::max(i, j));
     mAntiBumpDist2(i, j) = mAntiBumpDist2(j, i) = dist * dist;

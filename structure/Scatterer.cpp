@@ -73,8 +73,8 @@ void Scatterer::MoveCoordinate(int i, float value, const char* method)
 {
     RefinablePar* par = GetPar(&mXYZ(i));
     if (par == nullptr)
-        throw KestrixException(std::string("Scatterer::") + method + ": scatterer " + GetName() +
-                               " has no parameter for this coordinate");
+        throw KestrixRefusal(std::string("Scatterer::") + method + ": scatterer " + GetName() +
+                             " has no parameter for this coordinate");
     par->MoveTo(value);
 }
 
@@ -88,7 +88,7 @@ WXRefinableObj* Scatterer::WXCreate(wxWindow* parent)
 {
     const ScattererWindowHooks& hooks = GetScattererWindowHooks();
     if (!hooks.createScattererWindow)
-        throw KestrixException("Scatterer::WXCreate(): no window library to show scatterer " + GetName());
+        throw KestrixRefusal("Scatterer::WXCreate(): no window library to show scatterer " + GetName());
     mWindow = hooks.createScattererWindow(parent, this);
     return mWindow;
 }
@@ -96,7 +96,7 @@ WXRefinableObj* Scatterer::WXCreate(wxWindow* parent)
 Crystal& Scatterer::GetCrystal() const
 {
     if (mpCrystal == nullptr)
-        throw KestrixException("Scatterer::GetCrystal(): scatterer " + GetName() + " belongs to no crystal");
+        throw KestrixRefusal("Scatterer::GetCrystal(): scatterer " + GetName() + " belongs to no crystal");
     return *mpCrystal;
 }
 

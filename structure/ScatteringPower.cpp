@@ -35,8 +35,9 @@ int TakeScatteringPowerIndex()
 {
     if (gNextScatteringPowerId >= gMaxScatteringPowerCount)
         throw KestrixException("ScatteringPower::ScatteringPower()       Reached maximum number of ScatteringPower "
-                               "objects (1000!) Indices of deleted scattering powers are not reused: save your work "
-                               "to a file and restart the program, then load the file to go on.");
+                               "objects (1000!)\n"
+                               "Indices of deleted scattering powers are not reused: save your work to a file and "
+                               "restart the program, then load the file to go on.");
     return gNextScatteringPowerId;
 }
 } // namespace

@@ -72,9 +72,9 @@ void ScatteringPowerAtom::Init(const std::string& name, const std::string& symbo
     const AtomInfo* atom = FindAtomInfo(symbol.c_str());
     const FormFactor5* formFactor = FindFormFactor5(symbol.c_str());
     if (atom == nullptr || formFactor == nullptr)
-        throw KestrixException("ScatteringPowerAtom::Init(): unknown element or ion symbol \"" + symbol +
-                               "\" for scattering power \"" + name + "\" (" +
-                               (atom == nullptr ? "no such element" : "no X-ray form factor for it") + ")");
+        throw KestrixRefusal("ScatteringPowerAtom::Init(): unknown element or ion symbol \"" + symbol +
+                             "\" for scattering power \"" + name + "\" (" +
+                             (atom == nullptr ? "no such element" : "no X-ray form factor for it") + ")");
     const NeutronScatteringLength* neutron = FindNeutronScatteringLength(symbol.c_str());
     const AtomRadius* radius = FindAtomRadius(symbol.c_str());
     const FormFactor5* beyond =
@@ -121,8 +121,8 @@ const QuorVector<float>& SinThetaOverLambda(const ReflectionData& data, const ch
 {
     const QuorVector<float>& s = data.GetSinThetaOverLambda();
     if (s.size() < data.GetReflectionCount())
-        throw KestrixException(std::string("ScatteringPowerAtom::") + method +
-                               ": the data give fewer sin(theta)/lambda values than reflections");
+        throw KestrixRefusal(std::string("ScatteringPowerAtom::") + method +
+                             ": the data give fewer sin(theta)/lambda values than reflections");
     return s;
 }
 } // namespace
@@ -134,8 +134,8 @@ QuorVector<float> ScatteringPowerAtom::GetScatteringFactor(const ReflectionData&
     switch (data.GetRadiationType()) {
     case 0: // neutron
         if (!mHasNeutronData)
-            throw KestrixException("ScatteringPowerAtom::GetScatteringFactor(data): no neutron scattering length for "
-                                   "symbol \"" + mSymbol + "\" (scattering power \"" + GetName() + "\")");
+            throw KestrixRefusal("ScatteringPowerAtom::GetScatteringFactor(data): no neutron scattering length for "
+                                 "symbol \"" + mSymbol + "\" (scattering power \"" + GetName() + "\")");
         sf = mNeutronScattLengthReal;
         break;
     case 1: { // X-ray
@@ -159,8 +159,8 @@ QuorVector<float> ScatteringPowerAtom::GetScatteringFactor(const ReflectionData&
         throw KestrixException(
             "ScatteringPowerAtom::GetScatteringFactor(data): Scattering factors not implemented for electrons yet !!!:");
     default:
-        throw KestrixException("ScatteringPowerAtom::GetScatteringFactor(data): unknown radiation type " +
-                               std::to_string(data.GetRadiationType()));
+        throw KestrixRefusal("ScatteringPowerAtom::GetScatteringFactor(data): unknown radiation type " +
+                             std::to_string(data.GetRadiationType()));
     }
     return sf;
 }
@@ -183,8 +183,8 @@ void ScatteringPowerAtom::CalcResonantTerms(const ReflectionData& data, float& f
     switch (data.GetRadiationType()) {
     case 0: // neutron
         if (!mHasNeutronData)
-            throw KestrixException(std::string("ScatteringPowerAtom::") + method +
-                                   ": no neutron scattering length for symbol \"" + mSymbol + "\" (scattering power \"" + GetName() + "\")");
+            throw KestrixRefusal(std::string("ScatteringPowerAtom::") + method +
+                                 ": no neutron scattering length for symbol \"" + mSymbol + "\" (scattering power \"" + GetName() + "\")");
         fSecond = mNeutronScattLengthImag;
         return;
     case 1: { // X-ray
@@ -204,8 +204,8 @@ void ScatteringPowerAtom::CalcResonantTerms(const ReflectionData& data, float& f
     case 2: // electron
         return;
     default:
-        throw KestrixException(std::string("ScatteringPowerAtom::") + method + ": unknown radiation type " +
-                               std::to_string(data.GetRadiationType()));
+        throw KestrixRefusal(std::string("ScatteringPowerAtom::") + method + ": unknown radiation type " +
+                             std::to_string(data.GetRadiationType()));
     }
 }
 
@@ -246,8 +246,8 @@ WXRefinableObj* ScatteringPowerAtom::WXCreate(wxWindow* parent)
 {
     const ScattererWindowHooks& hooks = GetScattererWindowHooks();
     if (!hooks.createScatteringPowerAtomWindow)
-        throw KestrixException("ScatteringPowerAtom::WXCreate(): no window library to show scattering power " +
-                               GetName());
+        throw KestrixRefusal("ScatteringPowerAtom::WXCreate(): no window library to show scattering power " +
+                             GetName());
     mWindow = hooks.createScatteringPowerAtomWindow(parent, this);
     return mWindow;
 }

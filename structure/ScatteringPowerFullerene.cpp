@@ -39,8 +39,8 @@ void ScatteringPowerFullerene::Init(const std::string& name, int atomCount, floa
 {
     // Checked here so that a bad symbol costs no power index.
     if (FindAtomInfo(symbol.c_str()) == nullptr || FindFormFactor5(symbol.c_str()) == nullptr)
-        throw KestrixException("ScatteringPowerFullerene::Init(): unknown element symbol \"" + symbol +
-                               "\" for the atoms of fullerene \"" + name + "\"");
+        throw KestrixRefusal("ScatteringPowerFullerene::Init(): unknown element symbol \"" + symbol +
+                             "\" for the atoms of fullerene \"" + name + "\"");
     // The new atomic power exists before the old one goes: should it fail,
     // the fullerene keeps the power it had.
     std::unique_ptr<ScatteringPowerAtom> atom(new ScatteringPowerAtom(name + "_atom", symbol, bIso));
@@ -75,8 +75,8 @@ QuorVector<float> ScatteringPowerFullerene::GetScatteringFactor(const Reflection
     const QuorVector<float>& s = data.GetSinThetaOverLambda();
     const long nb = atomFactor.size();
     if (s.size() < nb)
-        throw KestrixException("ScatteringPowerFullerene::GetScatteringFactor(data): the data give fewer "
-                               "sin(theta)/lambda values than reflections");
+        throw KestrixRefusal("ScatteringPowerFullerene::GetScatteringFactor(data): the data give fewer "
+                             "sin(theta)/lambda values than reflections");
     QuorVector<float> sf(nb);
     const float twoPiR = static_cast<float>(2 * 3.14159265358979323846) * mRadius;
     // Every reflection gets the shell term, not only the active ones, so no
@@ -132,8 +132,8 @@ WXRefinableObj* ScatteringPowerFullerene::WXCreate(wxWindow* parent)
 {
     const FullereneWindowHooks& hooks = GetFullereneWindowHooks();
     if (!hooks.createScatteringPowerFullereneWindow)
-        throw KestrixException("ScatteringPowerFullerene::WXCreate(): no window library to show scattering power " +
-                               GetName());
+        throw KestrixRefusal("ScatteringPowerFullerene::WXCreate(): no window library to show scattering power " +
+                             GetName());
     mWindow = hooks.createScatteringPowerFullereneWindow(parent, this);
     return mWindow;
 }

@@ -176,8 +176,8 @@ void ZScatterer::ApplyRandomMove(float amplitude, const RefParType* type)
 void ZScatterer::MoveTorsion(int b, int kind, float amplitude)
 {
     if (b < 2 || b >= mRowCount)
-        throw KestrixException("ZScatterer::MoveTorsion(): fragment " + GetName() + " has no torsion " +
-                               std::to_string(b));
+        throw KestrixRefusal("ZScatterer::MoveTorsion(): fragment " + GetName() + " has no torsion " +
+                             std::to_string(b));
     if (mpMinimizer == nullptr) CreateMinimizer();
     RefinablePar& moved = b == 2 ? ParOf(&mPsi) : ParOf(&mRows[static_cast<std::size_t>(b)]->mDihedral);
 

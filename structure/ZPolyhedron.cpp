@@ -108,12 +108,12 @@ ZPolyhedron::ZPolyhedron(int type, Crystal& crystal, float x, float y, float z, 
     const std::string where = "ZPolyhedron::ZPolyhedron(): polyhedron \"" + name + "\" (type " +
                               std::to_string(type) + "): ";
     if (centralPower == nullptr || cornerPower == nullptr)
-        throw KestrixException(where + "both the central and the corner scattering powers must be given");
+        throw KestrixRefusal(where + "both the central and the corner scattering powers must be given");
     // A zero distance puts every corner on the central atom (and breaks the
     // next coordinate update of some types), a negative one turns it inside out.
     if (!(distance > 0.0f) || !std::isfinite(distance))
-        throw KestrixException(where + "the distance from the central atom to the corners must be a positive "
-                               "number of Angstroems, not " + std::to_string(distance));
+        throw KestrixRefusal(where + "the distance from the central atom to the corners must be a positive "
+                             "number of Angstroems, not " + std::to_string(distance));
 
     const std::string prefix = name + "_";
     const std::string centralName = prefix + centralPower->GetName();

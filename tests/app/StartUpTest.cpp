@@ -49,6 +49,15 @@ void WriteTwoOptimisers(const std::string& path)
     SaveAllObjectsXML(path);
 }
 
+// Emergency-save files in the working directory.
+long RescueFileCount()
+{
+    long n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (entry.path().filename().string().rfind("Kestrix", 0) == 0) ++n;
+    return n;
+}
+
 std::vector<float> AtomPositions(const Crystal& crystal)
 {
     std::vector<float> xyz;
@@ -189,6 +198,8 @@ TEST_F(StartUpTest, NumberOptionsConfirmTheValueHeldAndReportTextThatIsNotANumbe
             EXPECT_NE(run.err.find(c.args[0]), std::string::npos) << run.err;
         }
     }
+    // An unreadable value is refused without a rescue copy of the working set.
+    EXPECT_EQ(RescueFileCount(), 0);
 }
 
 TEST_F(StartUpTest, UnknownOptionsAreIgnoredSilently)
@@ -259,6 +270,8 @@ TEST_F(StartUpTest, AMissingInputFileIsReported)
     EXPECT_NE(batch.err.find("nowhere.xml"), std::string::npos) << batch.err;
     EXPECT_NE(batch.err.find("'out.xml' was not written"), std::string::npos) << batch.err;
     EXPECT_FALSE(FileExists("out.xml"));
+    // A load failure is the library's own error: it leaves its rescue file.
+    EXPECT_EQ(RescueFileCount(), 1);
 
     // Window mode goes on and hands the failure to the main window.
     const Captured gui = Start({"-i", "nowhere.xml"});
@@ -380,7 +393,7 @@ TEST(ProgramTest, TheBundledExampleRunsAsTheReadmeRunsIt)
 TEST_F(StartUpTest, AFailureInsideABatchRunIsReportedAndNothingIsSaved)
 {
     // A cost that fails the way the object library's failures come: its
-    // exception, a thrown number, a standard exception.
+    // exception, its logic error, a standard exception, anything else.
     class Failing : public RefinableObj {
     public:
         explicit Failing(int failureKind) : kind(failureKind)
@@ -393,15 +406,19 @@ TEST_F(StartUpTest, AFailureInsideABatchRunIsReportedAndNothingIsSaved)
         float GetCostFunctionValue(int) override
         {
             if (kind == 0) throw KestrixException("Failing::GetCostFunctionValue(): broken");
-            if (kind == 1) throw 0;
-            throw std::out_of_range("index 7");
+            if (kind == 1) throw KestrixLogicError("Failing::GetCostFunctionValue(): no cost function 0");
+            if (kind == 2) throw std::out_of_range("index 7");
+            throw 0;
         }
         int kind;
         float value = 0.5f;
         RefinableObjClock clock;
     };
     const std::pair<int, std::string> cases[] = {
-        {0, "Failing::GetCostFunctionValue(): broken"}, {1, "internal failure (code 0)"}, {2, "index 7"}};
+        {0, "Failing::GetCostFunctionValue(): broken"},
+        {1, "Failing::GetCostFunctionValue(): no cost function 0"},
+        {2, "index 7"},
+        {3, "unknown failure"}};
     for (const auto& [kind, why] : cases) {
         Failing object(kind);
         MonteCarloObj opt("breaks");

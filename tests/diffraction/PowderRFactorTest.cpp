@@ -70,19 +70,20 @@ TEST(PowderRFactorTest, UnknownCostFunctionsAreReportedErrors)
         SCOPED_TRACE(id);
         {
             CoutCapture out;
-            EXPECT_THROW(pattern->GetCostFunctionValue(id), KestrixException);
-            EXPECT_EQ(out.Text().rfind("RefinableObj::GetCostFunctionValue(): Not Found !\n", 0), 0u) << out.Text();
+            EXPECT_THROW(pattern->GetCostFunctionValue(id), KestrixLogicError);
+            // A programming fault: the line alone, no banner, no rescue save.
+            EXPECT_EQ(out.Text(), "RefinableObj::GetCostFunctionValue(): Not Found !\n");
         }
         {
             CoutCapture out;
-            EXPECT_THROW(pattern->GetCostFunctionName(id), KestrixException);
-            EXPECT_EQ(out.Text().rfind("RefinableObj::GetCostFunctionName(): Not Found !\n", 0), 0u) << out.Text();
+            EXPECT_THROW(pattern->GetCostFunctionName(id), KestrixLogicError);
+            // A programming fault: the line alone, no banner, no rescue save.
+            EXPECT_EQ(out.Text(), "RefinableObj::GetCostFunctionName(): Not Found !\n");
         }
         {
             CoutCapture out;
-            EXPECT_THROW(pattern->GetCostFunctionDescription(id), KestrixException);
-            EXPECT_EQ(out.Text().rfind("RefinableObj::GetCostFunctionDescription(): Not Found !\n", 0), 0u)
-                << out.Text();
+            EXPECT_THROW(pattern->GetCostFunctionDescription(id), KestrixLogicError);
+            EXPECT_EQ(out.Text(), "RefinableObj::GetCostFunctionDescription(): Not Found !\n");
         }
     }
 }

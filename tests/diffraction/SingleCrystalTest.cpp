@@ -227,7 +227,8 @@ TEST(SingleCrystal, CostFunctionsAndLeastSquaresFunction)
     EXPECT_EQ(data.GetCostFunctionDescription(0), "Crystallographic, unweighted R-factor with best scale");
     EXPECT_EQ(data.GetCostFunctionDescription(1), "Crystallographic, weigthed R-factor with best scale");
 
-    // A bad index is reported and raised as a library error; the object works on.
+    // A bad index is reported and raised as a logic error (no banner, no
+    // rescue save); the object works on.
     const std::vector<std::pair<std::function<void()>, std::string>> bad = {
         {[&] { data.GetCostFunctionValue(2); }, "DiffractionDataSingleCrystal::GetCostFunctionValue(): Not Found !"},
         {[&] { data.GetCostFunctionName(-1); }, "DiffractionDataSingleCrystal::GetCostFunctionName(): Not Found !"},
@@ -236,8 +237,8 @@ TEST(SingleCrystal, CostFunctionsAndLeastSquaresFunction)
     };
     for (const auto& [call, text] : bad) {
         CoutCapture out;
-        EXPECT_THROW(call(), KestrixException) << text;
-        EXPECT_EQ(out.Text().rfind(text + "\n", 0), 0u) << out.Text();
+        EXPECT_THROW(call(), KestrixLogicError) << text;
+        EXPECT_EQ(out.Text(), text + "\n");
     }
     EXPECT_NEAR(data.GetCostFunctionValue(0), 0.0f, 1e-4f);
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <regex>
 #include <stdexcept>
@@ -61,6 +64,30 @@ std::vector<std::string> Lines(const std::string& text)
 
 const std::regex kFileName("Kestrix[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}\\.xml");
 
+std::string FullPath(const std::string& name) { return std::filesystem::absolute(name).string(); }
+
+// The files of the working directory whose names start with "Kestrix".
+std::vector<std::string> RescueFiles()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (entry.path().filename().string().rfind("Kestrix", 0) == 0) names.push_back(entry.path().filename());
+    return names;
+}
+
+// Writes which save of the test it was, so that an overwritten file shows.
+void WriteNumberedFile(const std::string& name)
+{
+    gSavedNames.push_back(name);
+    std::ofstream(name) << gSavedNames.size() << "\n";
+}
+
+std::string FileText(const std::string& name)
+{
+    std::ifstream in(name);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 } // namespace
 
 TEST_F(KestrixExceptionTest, ReportsAndSavesToATimeStampedFile)
@@ -73,10 +100,11 @@ TEST_F(KestrixExceptionTest, ReportsAndSavesToATimeStampedFile)
     ASSERT_EQ(1u, gSavedNames.size());
     const std::string& name = gSavedNames[0];
     EXPECT_TRUE(std::regex_match(name, kFileName)) << name;
-    ASSERT_EQ(3u, lines.size());
+    ASSERT_EQ(4u, lines.size());
     EXPECT_EQ("Pandel ++ exception thrown!!", lines[0]);
     EXPECT_EQ("  Message: x", lines[1]);
     EXPECT_EQ("Attempting to save Kestrix++ environment to file:" + name, lines[2]);
+    EXPECT_EQ(FullPath(name), lines[3]);
     EXPECT_TRUE(std::filesystem::exists(name));
     EXPECT_EQ("x", e.GetMessage());
 
@@ -94,9 +122,9 @@ TEST_F(KestrixExceptionTest, AFailedSaveIsReportedAndDoesNotEscape)
         testing::internal::CaptureStdout();
         EXPECT_NO_THROW(KestrixException("z"));
         const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStdout());
-        ASSERT_EQ(4u, lines.size());
+        ASSERT_EQ(5u, lines.size());
         EXPECT_EQ(0u, lines[2].find("Attempting to save Kestrix++ environment to file:Kestrix"));
-        EXPECT_EQ("Sorry, failed to save Kestrix++ environment", lines[3]);
+        EXPECT_EQ("Sorry, failed to save Kestrix++ environment", lines[4]);
     }
     EXPECT_EQ(1u, gSavedNames.size());
 }
@@ -112,11 +140,116 @@ TEST_F(KestrixExceptionTest, AnExceptionRaisedDuringTheSaveDoesNotStartAnother)
         "Pandel ++ exception thrown!!",
         "  Message: outer",
         "Attempting to save Kestrix++ environment to file:" + gSavedNames.at(0),
+        FullPath(gSavedNames.at(0)),
         "Pandel ++ exception thrown!!",
         "  Message: Crystal::WriteXML(): inner failure",
         "Sorry, failed to save Kestrix++ environment",
     };
     EXPECT_EQ(expected, lines);
+}
+
+TEST_F(KestrixExceptionTest, TwoSavesInOneSecondLeaveTwoFiles)
+{
+    SetSaveAllObjectsXMLHook(&WriteNumberedFile);
+    // Each run starts in an empty directory. Two saves straddle a second
+    // only rarely; the pair is then simply taken again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        for (const std::string& name : RescueFiles()) std::filesystem::remove(name);
+        gSavedNames.clear();
+        testing::internal::CaptureStdout();
+        KestrixException("first");
+        KestrixException("second");
+        KestrixException("third");
+        const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStdout());
+        ASSERT_EQ(3u, gSavedNames.size());
+        const std::string first = gSavedNames[0];
+        const std::string stamp = first.substr(0, first.size() - 4);
+        if (gSavedNames[2].rfind(stamp, 0) != 0) continue;
+
+        EXPECT_TRUE(std::regex_match(first, kFileName)) << first;
+        EXPECT_EQ(stamp + "-2.xml", gSavedNames[1]);
+        EXPECT_EQ(stamp + "-3.xml", gSavedNames[2]);
+        EXPECT_EQ(3u, RescueFiles().size());
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(std::to_string(i + 1) + "\n", FileText(gSavedNames[i])) << i;
+        ASSERT_EQ(12u, lines.size());
+        EXPECT_EQ("Attempting to save Kestrix++ environment to file:" + gSavedNames[1], lines[6]);
+        EXPECT_EQ(FullPath(gSavedNames[1]), lines[7]);
+        return;
+    }
+    ADD_FAILURE() << "three saves never fell in one second";
+}
+
+TEST_F(KestrixExceptionTest, FilesLeftByAnEarlierRunAreNotOverwritten)
+{
+    SetSaveAllObjectsXMLHook(&WriteNumberedFile);
+    // Rescue files of this second and the next, as a run moments ago may
+    // have left them.
+    std::vector<std::string> earlier;
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t t : {now, now + 1}) {
+        std::tm utc{};
+        gmtime_r(&t, &utc);
+        char text[64];
+        std::strftime(text, sizeof text, "Kestrix%Y-%m-%d_%H-%M-%S", &utc);
+        for (int suffix = 1; suffix <= 10; ++suffix) {
+            earlier.push_back(std::string(text) + (suffix > 1 ? "-" + std::to_string(suffix) : "") + ".xml");
+            std::ofstream(earlier.back()) << "earlier run\n";
+        }
+    }
+    testing::internal::CaptureStdout();
+    KestrixException("after them");
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(1u, gSavedNames.size());
+    EXPECT_EQ(earlier.end(), std::find(earlier.begin(), earlier.end(), gSavedNames[0])) << gSavedNames[0];
+    EXPECT_EQ("1\n", FileText(gSavedNames[0]));
+    for (const std::string& name : earlier) EXPECT_EQ("earlier run\n", FileText(name)) << name;
+}
+
+TEST(KestrixRefusalTest, PrintsTheBannerButMakesNoSave)
+{
+    SaveAllObjectsXMLHook previous = SetSaveAllObjectsXMLHook(&WriteNumberedFile);
+    gSavedNames.clear();
+    const std::vector<std::string> before = RescueFiles();
+    testing::internal::CaptureStdout();
+    try {
+        throw KestrixRefusal("Radiation::SetLinearPolarRate(): the linear polarisation rate 2 must lie in (-1, 1]");
+    } catch (const KestrixException& e) {
+        EXPECT_EQ("Radiation::SetLinearPolarRate(): the linear polarisation rate 2 must lie in (-1, 1]",
+                  std::string(e.what()));
+        EXPECT_EQ(e.GetMessage(), e.what());
+    }
+    const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStdout());
+    SetSaveAllObjectsXMLHook(previous);
+    const std::vector<std::string> expected = {
+        "Pandel ++ exception thrown!!",
+        "  Message: Radiation::SetLinearPolarRate(): the linear polarisation rate 2 must lie in (-1, 1]"};
+    EXPECT_EQ(expected, lines);
+    EXPECT_TRUE(gSavedNames.empty());
+    EXPECT_EQ(before, RescueFiles());
+}
+
+TEST(DescribeCurrentExceptionTest, TextOfWhateverWasThrown)
+{
+    struct Case {
+        void (*raise)();
+        const char* text;
+    };
+    const Case cases[] = {
+        {[] { throw KestrixRefusal("Crystal::Init(): refused"); }, "Crystal::Init(): refused"},
+        {[] { throw KestrixLogicError("InvertMatrix(): singular matrix, no pivot in column 1"); },
+         "InvertMatrix(): singular matrix, no pivot in column 1"},
+        {[] { throw std::out_of_range("index 7"); }, "index 7"},
+        {[] { throw 3; }, "unknown failure"},
+    };
+    testing::internal::CaptureStdout();
+    for (const Case& c : cases) {
+        try {
+            c.raise();
+        } catch (...) {
+            EXPECT_EQ(c.text, DescribeCurrentException());
+        }
+    }
+    testing::internal::GetCapturedStdout();
 }
 
 namespace {

@@ -2,8 +2,10 @@
 
 #include <random>
 #include <sstream>
+#include <string>
 #include <vector>
 
+#include "framework/KestrixException.h"
 #include "framework/QuorMatrix.h"
 #include "framework/QuorVector.h"
 
@@ -305,7 +307,7 @@ TEST(QuorMatrixTest, InvertMatrixOfAWellConditionedMatrixGivesTheIdentity)
         for (long c = 0; c < 4; ++c) EXPECT_NEAR(r == c ? 1.f : 0.f, p(r, c), 1e-5);
 }
 
-TEST(QuorMatrixTest, InvertMatrixFailuresAreThrownAsNumbers)
+TEST(QuorMatrixTest, InvertMatrixFailuresAreLogicErrors)
 {
     for (const auto& shape : {std::pair<long, long>{1, 1}, {2, 3}}) {
         QuorMatrix<float> m(shape.first, shape.second);
@@ -314,8 +316,10 @@ TEST(QuorMatrixTest, InvertMatrixFailuresAreThrownAsNumbers)
         try {
             InvertMatrix(m);
             ADD_FAILURE() << "no failure for " << shape.first << "x" << shape.second;
-        } catch (int code) {
-            EXPECT_EQ(0, code);
+        } catch (const KestrixLogicError& e) {
+            EXPECT_EQ("InvertMatrix(): cannot invert a " + std::to_string(shape.first) + "x" +
+                          std::to_string(shape.second) + " matrix",
+                      e.what());
         }
         EXPECT_EQ("Matrix inversion: Cannot invert matrix !\n", testing::internal::GetCapturedStdout());
     }
@@ -329,8 +333,9 @@ TEST(QuorMatrixTest, InvertMatrixFailuresAreThrownAsNumbers)
         try {
             InvertMatrix(*m);
             ADD_FAILURE() << "singular matrix inverted";
-        } catch (long column) {
-            EXPECT_EQ(m == &equalRows ? 2 : 1, column);
+        } catch (const KestrixLogicError& e) {
+            EXPECT_EQ("InvertMatrix(): singular matrix, no pivot in column " + std::to_string(m == &equalRows ? 2 : 1),
+                      e.what());
         }
         EXPECT_EQ("", testing::internal::GetCapturedStdout());
     }

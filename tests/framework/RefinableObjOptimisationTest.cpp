@@ -129,8 +129,8 @@ TEST(RefinableObjRun, BaseHasNoCostOrLeastSquaresFunctions)
         try {
             c.call(obj);
             ADD_FAILURE() << c.message;
-        } catch (int thrown) {
-            EXPECT_EQ(0, thrown);
+        } catch (const KestrixLogicError& e) {
+            EXPECT_NE(std::string(e.what()).find("has no cost function 0"), std::string::npos) << e.what();
         }
         EXPECT_EQ(c.message, testing::internal::GetCapturedStdout());
     }
@@ -307,21 +307,25 @@ TEST(RefinableObjParamSets, UnknownIdIsAnError)
     struct Case {
         const char* what;
         void (*call)(ToyAtom&);
+        long id;
     };
     const Case cases[] = {
-        {"save", [](ToyAtom& a) { a.SaveParamSet(7); }},
-        {"restore", [](ToyAtom& a) { a.RestoreParamSet(-1); }},
-        {"get", [](ToyAtom& a) { a.GetParamSet(1); }},
+        {"save", [](ToyAtom& a) { a.SaveParamSet(7); }, 7},
+        {"restore", [](ToyAtom& a) { a.RestoreParamSet(-1); }, -1},
+        {"get", [](ToyAtom& a) { a.GetParamSet(1); }, 1},
     };
+    // A programming fault: the line of the original failure, no banner and
+    // no rescue save.
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();
         try {
             c.call(atom);
             ADD_FAILURE() << c.what;
-        } catch (const KestrixException& e) {
-            EXPECT_EQ("RefinableObj::FindParamSet(long): Unknown saved set !", e.GetMessage()) << c.what;
+        } catch (const KestrixLogicError& e) {
+            EXPECT_EQ("RefinableObj::FindParamSet(long): no saved set " + std::to_string(c.id), e.what()) << c.what;
         }
-        testing::internal::GetCapturedStdout();
+        EXPECT_EQ("RefinableObj::FindParamSet(long): Unknown saved set !\n", testing::internal::GetCapturedStdout())
+            << c.what;
     }
 }
 

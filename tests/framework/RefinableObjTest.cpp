@@ -123,7 +123,7 @@ TEST(RefinableObj, ClearParListResetsEverything)
     EXPECT_EQ(-1, obj.GetFreeParCount());
     EXPECT_TRUE(obj.GetParListClock() > before);
     testing::internal::CaptureStdout();
-    EXPECT_THROW(obj.GetParamSet(set), KestrixException);
+    EXPECT_THROW(obj.GetParamSet(set), KestrixLogicError);
     testing::internal::GetCapturedStdout();
 }
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "GuiTestSupport.h"
+#include "framework/KestrixException.h"
 #include "gui/NumberText.h"
 #include "gui/WXField.h"
 #include "gui/WXQuorObj.h"
@@ -355,7 +356,7 @@ TEST_F(FieldTest, WindowListFailures)
     EXPECT_EQ(list.GetCount(), 1) << "the process goes on and the list is unchanged";
     {
         CoutCapture out;
-        EXPECT_THROW(list.Get(1), int);
+        EXPECT_THROW(list.Get(1), KestrixLogicError);
         EXPECT_NE(out.Text().find("WXQuorObjBasicList::Get(i): i out of range !"), std::string::npos);
     }
 }

@@ -550,21 +550,27 @@ TEST(CrystalTest, CostFunctionAndItsBadIds)
     struct Case {
         std::function<void()> call;
         const char* text;
+        const char* error;
     };
+    crystal.SetName("Quartz");
     const Case cases[] = {
-        {[&] { crystal.GetCostFunctionName(1); }, "Crystal::GetCostFunctionName(): Not Found !"},
-        {[&] { crystal.GetCostFunctionDescription(-1); }, "Crystal::GetCostFunctionDescription(): Not Found !"},
-        {[&] { crystal.GetCostFunctionValue(1); }, "Crystal::GetCostFunctionValue(): Not Found !"},
+        {[&] { crystal.GetCostFunctionName(1); }, "Crystal::GetCostFunctionName(): Not Found !",
+         "Crystal::GetCostFunctionName(): crystal Quartz has no cost function 1"},
+        {[&] { crystal.GetCostFunctionDescription(-1); }, "Crystal::GetCostFunctionDescription(): Not Found !",
+         "Crystal::GetCostFunctionDescription(): crystal Quartz has no cost function -1"},
+        {[&] { crystal.GetCostFunctionValue(1); }, "Crystal::GetCostFunctionValue(): Not Found !",
+         "Crystal::GetCostFunctionValue(): crystal Quartz has no cost function 1"},
     };
+    // A programming fault: the line alone, no banner and no rescue save.
     for (const Case& c : cases) {
         CoutCapture out;
         try {
             c.call();
             ADD_FAILURE() << c.text;
-        } catch (const KestrixException& e) {
-            EXPECT_EQ(e.GetMessage(), c.text);
+        } catch (const KestrixLogicError& e) {
+            EXPECT_STREQ(e.what(), c.error);
         }
-        EXPECT_EQ(out.Text().rfind(std::string(c.text) + "\n", 0), 0u) << out.Text();
+        EXPECT_EQ(out.Text(), std::string(c.text) + "\n");
     }
 }
 

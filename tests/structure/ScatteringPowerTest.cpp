@@ -158,8 +158,9 @@ TEST(ScatteringPowerDeathTest, ThousandthPowerIsTheLast)
             } catch (const KestrixException& e) {
                 message = e.GetMessage();
             }
+            // The limit's own text on a line of its own, the advice after it.
             const std::string limit = "ScatteringPower::ScatteringPower()       Reached maximum number of "
-                                      "ScatteringPower objects (1000!)";
+                                      "ScatteringPower objects (1000!)\n";
             const bool ok = message.rfind(limit, 0) == 0 && message.size() > limit.size() + 10 &&
                             gScatteringPowerRegistry.GetCount() == powersBefore &&
                             gScatteringPowerAtomRegistry.GetCount() == atomsBefore &&
