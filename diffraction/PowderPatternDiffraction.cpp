@@ -354,6 +354,21 @@ void PowderPatternDiffraction::CalcProfileMatrix() const
     mClockProfileCalc.Tick();
 }
 
+namespace {
+
+// calc[k] += intensity * profile[k]: the inner loop of every powder trial, one
+// run per reflection over its profile row. Copies for AVX-512 and AVX2,
+// chosen at load time.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#endif
+void AddScaledProfile(float* __restrict calc, const float* __restrict profile, long count, float intensity)
+{
+    for (long k = 0; k < count; ++k) calc[k] += intensity * profile[k];
+}
+
+} // namespace
+
 void PowderPatternDiffraction::PlaceProfile(long row, float intensity, long point) const
 {
     const long nbPoint = static_cast<long>(mCalcPattern.size());
@@ -365,8 +380,7 @@ void PowderPatternDiffraction::PlaceProfile(long row, float intensity, long poin
     // The two never overlap; saying so lets the compiler vectorise the loop.
     const float* __restrict profile = &mSavedPowderReflProfile(row, kBegin);
     float* __restrict calc = mCalcPattern.data() + (first + kBegin);
-    const long count = kEnd - kBegin + 1;
-    for (long k = 0; k < count; ++k) calc[k] += intensity * profile[k];
+    AddScaledProfile(calc, profile, kEnd - kBegin + 1, intensity);
 }
 
 void PowderPatternDiffraction::CalcPowderPattern() const

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <stdexcept>
 #include <vector>
@@ -82,8 +83,10 @@ void FactorisedSetup::Update(const float* hp, const float* kp, const float* lp, 
         key.insert(key.end(), sgOps.SeitzMx[s].R, sgOps.SeitzMx[s].R + 9);
         key.insert(key.end(), sgOps.SeitzMx[s].T, sgOps.SeitzMx[s].T + 3);
     }
-    if (key == ops && static_cast<int>(h.size()) == n && std::equal(hp, hp + n, h.begin()) &&
-        std::equal(kp, kp + n, k.begin()) && std::equal(lp, lp + n, l.begin()))
+    // Compared bit for bit: the indices are whole numbers.
+    const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(n);
+    if (key == ops && static_cast<int>(h.size()) == n && std::memcmp(hp, h.data(), bytes) == 0 &&
+        std::memcmp(kp, k.data(), bytes) == 0 && std::memcmp(lp, l.data(), bytes) == 0)
         return;
     ops = key;
     h.assign(hp, hp + n);
@@ -516,15 +519,17 @@ void ScatteringData::CalcGeometricStructureFactor(const ScatteringComponentList&
                 float* c = terms[a][0];
                 float* sn = terms[a][1];
                 if (useApproximation) {
-                    const long X = ReduceModTableSize(static_cast<long>(coord[a] * kSinCosTableSize));
+                    // Index (index * X) mod 10000, stepped by X from the first index.
+                    const int X = ReduceModTableSize(static_cast<long>(coord[a] * kSinCosTableSize));
+                    int t = ReduceModTableSize(static_cast<long>(setup.lo[a]) * X);
                     for (int m = 0; m < setup.size[a]; ++m) {
-                        const int t = ReduceModTableSize((setup.lo[a] + m) * X);
                         c[m] = cosT[t];
                         sn[m] = sinT[t];
+                        t += X;
+                        t -= (t >= kSinCosTableSize) * kSinCosTableSize;
                     }
                 } else {
-                    for (int m = 0; m < setup.size[a]; ++m)
-                        SinCos2Pi(static_cast<float>(setup.lo[a] + m) * coord[a], sn[m], c[m]);
+                    SinCos2PiSeries(coord[a], setup.lo[a], setup.size[a], sn, c);
                 }
             }
             AccumulatePhasesFactorised(setup.ih.data(), setup.ik.data(), setup.il.data(), nUsed, setup.span, terms[0][0],

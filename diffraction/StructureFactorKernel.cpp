@@ -108,6 +108,12 @@ void SinCos2Pi(float t, float& s, float& c)
 }
 
 KESTRIX_KERNEL_CLONES
+void SinCos2PiSeries(float x, int first, int count, float* __restrict s, float* __restrict c)
+{
+    for (int m = 0; m < count; ++m) SinCos2PiInline(static_cast<float>(first + m) * x, s[m], c[m]);
+}
+
+KESTRIX_KERNEL_CLONES
 void AccumulatePhasesExact(const float* __restrict h, const float* __restrict k,
                            const float* __restrict l, int n, float x, float y, float z, float w,
                            float* __restrict re, float* __restrict im)

@@ -24,6 +24,9 @@ const float* GetSinTable();
 // eighth of a turn; absolute error below 1e-6 for |t| < 2^20.
 void SinCos2Pi(float t, float& s, float& c);
 
+// s[m], c[m] = SinCos2Pi((first + m) * x) for m < count.
+void SinCos2PiSeries(float x, int first, int count, float* s, float* c);
+
 // For j < n, with t = h[j]*x + k[j]*y + l[j]*z (turns):
 //   re[j] += w * cos(2*pi*t), and when im is not null im[j] += w * sin(2*pi*t).
 void AccumulatePhasesExact(const float* h, const float* k, const float* l, int n, float x, float y,
