@@ -29,7 +29,8 @@ inline void IgnoreMessage(const std::string&) {}
 
 // Once per process: every message and banner goes nowhere (the fuzzer
 // reports on stderr), and the process works in a private directory, since
-// failures of a load make the emergency save write into the current one.
+// failures of a load make the emergency save write into the current one
+// (so corpus paths given to the fuzzer must be absolute).
 inline void SetUpOnce()
 {
     static const bool done = [] {
@@ -128,9 +129,14 @@ int FuzzReflectionImport(const uint8_t* data, size_t size, bool withHeader, F&& 
     const Prefixed count = TakePrefix(data, size, 2);
     const Prefixed header = withHeader ? TakePrefix(count.data, count.size, 1) : Prefixed{0, count.data, count.size};
     const std::string file = WriteInput(header.data, header.size);
-    Crystal crystal;
-    crystal.Init(5, 6, 7, kRightAngle, kRightAngle, kRightAngle, "P 21 21 21", "fuzz");
-    DiffractionDataSingleCrystal refl(crystal);
+    // One crystal for all inputs: setting up its group costs far more than
+    // an import, and the data only read it.
+    static Crystal* const crystal = [] {
+        Crystal* c = new Crystal;
+        c->Init(5, 6, 7, kRightAngle, kRightAngle, kRightAngle, "P 21 21 21", "fuzz");
+        return c;
+    }();
+    DiffractionDataSingleCrystal refl(*crystal);
     Refusable([&] { import(refl, file, static_cast<int16_t>(count.value), static_cast<int>(header.value % 4)); });
     return 0;
 }

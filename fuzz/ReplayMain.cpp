@@ -18,7 +18,8 @@ int main(int argc, char** argv)
     namespace fs = std::filesystem;
     std::vector<fs::path> files;
     for (int i = 1; i < argc; ++i) {
-        const fs::path arg = argv[i];
+        // Absolute: the targets work in a directory of their own.
+        const fs::path arg = fs::absolute(argv[i]);
         if (fs::is_directory(arg)) {
             for (const fs::directory_entry& e : fs::directory_iterator(arg))
                 if (e.is_regular_file()) files.push_back(e.path());
