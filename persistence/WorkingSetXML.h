@@ -17,10 +17,12 @@ void SaveAllObjectsXML(const std::string& fileName);
 
 // Adds the objects stored in fileName to the working set; objects already
 // loaded stay, and references resolve to the most recently registered
-// object of the name. A file that cannot be opened, has no root element,
-// ends early or holds an element that cannot be read is refused with
-// KestrixException naming the file; the object whose element failed is
-// deleted, and the objects whose elements were complete stay loaded.
+// object of the name; elements after the root's end tag load too. A file
+// that cannot be opened, has no root element, ends early (also between two
+// objects: no </Kestrix> was read) or holds an element that cannot be read
+// is refused with KestrixException naming the file; the object whose
+// element failed is deleted, and the objects whose elements were complete
+// stay loaded.
 // Installs the working-set writer (see below) as a side effect.
 void LoadAllObjectsXML(const std::string& fileName);
 
