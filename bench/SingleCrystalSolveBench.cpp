@@ -6,10 +6,10 @@
 #include <iostream>
 #include <sstream>
 
+#include "bench/SingleCrystalSolveProblem.h"
 #include "optimisation/MonteCarloObj.h"
-#include "tests/diffraction/SingleCrystalSolveProblem.h"
 
-using namespace KestrixTest;
+using namespace KestrixBench;
 
 namespace {
 

@@ -1,6 +1,6 @@
 // A small structure to solve from single-crystal intensities that the
-// program computed itself: four atoms of distinct elements in P 21/c. Shared
-// by the solution tests and the solution benchmark.
+// program computed itself: four atoms of distinct elements in P 21/c. The
+// solution benchmark (bench/) builds the same structure from the core alone.
 #ifndef KESTRIX_TESTS_DIFFRACTION_SINGLECRYSTALSOLVEPROBLEM_H
 #define KESTRIX_TESTS_DIFFRACTION_SINGLECRYSTALSOLVEPROBLEM_H
 

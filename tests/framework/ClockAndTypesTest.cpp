@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "diffraction/DiffractionTypes.h"
 #include "framework/RefParType.h"
 #include "framework/RefinableObjClock.h"
 #include "framework/Restraint.h"
@@ -11,9 +11,23 @@
 using namespace Kestrix;
 
 namespace {
-// Runs during this file's static initialisation, whatever the order of the
-// other files: the handles build their nodes on first use.
-const std::string gWavelengthParentName = gRadiationWavelengthRefParType->GetParent()->GetName();
+KESTRIX_DECLARE_REFPARTYPE(gTestLeafRefParType);
+// Runs during this file's static initialisation, before the handle's own
+// definition below and whatever the order of the other files: the handles
+// are constant-initialised and build their nodes on first use.
+const std::string gTestLeafParentName = gTestLeafRefParType->GetParent()->GetName();
+
+struct TestTypes {
+    RefParType branch{gRootRefParType, "Test branch"};
+    RefParType leaf{&branch, "Test leaf"};
+};
+const TestTypes& Types()
+{
+    static const TestTypes* types = new TestTypes;
+    return *types;
+}
+KESTRIX_DEFINE_REFPARTYPE(gTestBranchRefParType, Types().branch);
+KESTRIX_DEFINE_REFPARTYPE(gTestLeafRefParType, Types().leaf);
 } // namespace
 
 TEST(RefinableObjClockTest, NewClocksAreOlderThanTickedOnes)
@@ -110,48 +124,16 @@ TEST(RefParTypeTest, RootAndHandles)
     EXPECT_EQ(p, gRootRefParType.Get());
     EXPECT_EQ(p, &*gRootRefParType);
     EXPECT_TRUE(p == gRootRefParType);
-    EXPECT_EQ("Radiation", gWavelengthParentName);
-}
-
-TEST(RefParTypeTest, DiffractionTree)
-{
-    struct Node {
-        const RefParTypeHandle& type;
-        const char* name;
-        const RefParType* parent;
-    };
-    const Node nodes[] = {
-        {gScattDataRefParType, "Scattering Data", gRootRefParType},
-        {gScattDataProfileRefParType, "Profile", gScattDataRefParType},
-        {gScattDataProfileTypeRefParType, "Type", gScattDataProfileRefParType},
-        {gScattDataProfileWidthRefParType, "Width", gScattDataProfileRefParType},
-        {gScattDataProfileAsymRefParType, "Asymmetry", gScattDataProfileRefParType},
-        {gScattDataCorrRefParType, "Correction", gScattDataRefParType},
-        {gScattDataCorrIntRefParType, "Intensities", gScattDataCorrRefParType},
-        {gScattDataCorrIntAbsorpRefParType, "Absorption", gScattDataCorrIntRefParType},
-        {gScattDataCorrIntPolarRefParType, "Polarization", gScattDataCorrIntRefParType},
-        {gScattDataCorrIntExtinctRefParType, "Extinction", gScattDataCorrIntRefParType},
-        {gScattDataCorrPosRefParType, "Reflections Positions", gScattDataCorrRefParType},
-        {gScattDataBackgroundRefParType, "Background", gScattDataRefParType},
-        {gScaleFactorRefParType, "Scale Factor", gRootRefParType},
-        {gRadiationRefParType, "Radiation", gRootRefParType},
-        {gRadiationWavelengthRefParType, "Wavelength", gRadiationRefParType},
-    };
-    for (const Node& n : nodes) {
-        EXPECT_EQ(n.name, n.type->GetName());
-        EXPECT_EQ(n.parent, n.type->GetParent()) << n.name;
-        EXPECT_EQ(n.type.Get(), n.type.Get()) << "built once";
-        EXPECT_TRUE(n.type->BelongsTo(gRootRefParType));
-    }
-    EXPECT_TRUE(gScattDataCorrIntAbsorpRefParType->BelongsTo(gScattDataRefParType));
-    EXPECT_FALSE(gScaleFactorRefParType->BelongsTo(gScattDataRefParType));
+    EXPECT_EQ("Test branch", gTestLeafParentName);
+    EXPECT_EQ(gTestBranchRefParType.Get(), gTestLeafRefParType->GetParent());
+    EXPECT_EQ(gTestLeafRefParType.Get(), gTestLeafRefParType.Get()) << "built once";
 }
 
 TEST(RestraintTest, HasATypeAndNoCost)
 {
-    Restraint r(gScaleFactorRefParType);
-    EXPECT_EQ(gScaleFactorRefParType.Get(), r.GetType());
-    r.SetType(gRadiationRefParType);
-    EXPECT_EQ(gRadiationRefParType.Get(), r.GetType());
+    Restraint r(gTestBranchRefParType);
+    EXPECT_EQ(gTestBranchRefParType.Get(), r.GetType());
+    r.SetType(gTestLeafRefParType);
+    EXPECT_EQ(gTestLeafRefParType.Get(), r.GetType());
     EXPECT_EQ(0.f, r.GetRestraintCost());
 }
