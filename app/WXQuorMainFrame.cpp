@@ -209,6 +209,8 @@ void WXQuorMainFrame::OnAddCrystal(wxCommandEvent&)
     try {
         Crystal* crystal = new Crystal;
         crystal->SetName("Change Me!");
+        // Its window was built before it had a name.
+        crystal->RefreshDisplay();
     } catch (...) {
         ReportFailure("Could not create a crystal");
     }
@@ -220,6 +222,7 @@ void WXQuorMainFrame::OnAddPowderPattern(wxCommandEvent&)
     try {
         PowderPattern* pattern = new PowderPattern;
         pattern->SetName("Change Me!");
+        pattern->RefreshDisplay();
     } catch (...) {
         ReportFailure("Could not create a powder pattern");
     }
@@ -239,6 +242,7 @@ void WXQuorMainFrame::OnAddSingleCrystalData(wxCommandEvent&)
         if (crystal == nullptr) return;
         DiffractionDataSingleCrystal* data = new DiffractionDataSingleCrystal(*crystal);
         data->SetName("Change Me!");
+        data->RefreshDisplay();
     } catch (...) {
         ReportFailure("Could not create single crystal diffraction data");
     }

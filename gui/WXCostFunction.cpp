@@ -6,13 +6,15 @@
 #include "framework/RefinableObj.h"
 #include "gui/NumberText.h"
 #include "gui/StringConversion.h"
+#include "gui/TextWidth.h"
 #include "gui/WXFieldParLinked.h"
+#include "gui/WXOptimizationObj.h"
 #include "optimisation/OptimizationObj.h"
 
 namespace Kestrix {
 
 namespace {
-std::string CostFunctionLabel(const RefinableObj& obj, int index)
+std::string CostFunctionLabel(const RefinableObj& obj, int index, bool withEqualSign = true)
 {
     std::string name;
     try {
@@ -21,7 +23,7 @@ std::string CostFunctionLabel(const RefinableObj& obj, int index)
         // A stored file may name a cost function the object does not have.
         name = "(no cost function " + std::to_string(index) + ")";
     }
-    return obj.GetName() + ":" + name + "=";
+    return obj.GetName() + ":" + name + (withEqualSign ? "=" : "");
 }
 } // namespace
 
@@ -30,10 +32,17 @@ WXCostFunction::WXCostFunction(wxWindow* parentWindow, RefinableObj* obj, int id
     : WXField(parentWindow, CostFunctionLabel(*obj, index), id), object(obj), costFunctionIndex(index)
 {
     valueText = new wxTextCtrl(this, ID_WXFIELD_TEXT, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    WidenToFit(valueText, {kWidestFloatSample});
     rowSizer->Add(valueText, 0, wxALIGN_CENTER);
     weightRow = new WXFieldParLinked<float>(
         this, ",weight=", -1, [optimization, slot]() { return optimization->GetCostFunctionWeight(slot); },
-        [optimization, slot](float weight) { optimization->SetCostFunctionWeight(slot, weight); }, 50);
+        [optimization, slot, what = "weight of " + CostFunctionLabel(*obj, index, false)](float weight) {
+            // The run weighs every trial's cost with it: it changes between runs only.
+            if (const WXOptimizationObj* panel = optimization->WXGetWindow())
+                panel->RefuseEditWhileRunning("WXCostFunction::SetWeight", what);
+            optimization->SetCostFunctionWeight(slot, weight);
+        },
+        50);
     rowSizer->Add(weightRow, 0, wxALIGN_CENTER);
     PullFromObject();
     Layout();
@@ -76,6 +85,7 @@ void WXCostFunction::PushToControls()
         isWritingControl = true;
         valueText->ChangeValue(ToWxString(text));
         isWritingControl = false;
+        GrowToShow(valueText, text);
     }
     weightRow->PushToControls();
 }

@@ -23,6 +23,7 @@
 #include "gui/NumberText.h"
 #include "gui/ParFieldHelpers.h"
 #include "gui/StringConversion.h"
+#include "gui/TextWidth.h"
 #include "gui/WXField.h"
 #include "gui/WXGLCrystalCanvas.h"
 #include "gui/WXRegistry.h"
@@ -128,6 +129,8 @@ WXCrystal::WXCrystal(wxWindow* parentWindow, Crystal* crystal)
     column->Add(lattice, 0);
 
     mpFieldSpacegroup = new WXFieldName(this, "SpaceGroup:", this, ID_CRYSTAL_SPACEGROUP, 50, true);
+    WidenToFit(mpFieldSpacegroup->GetTextControl(), {WidestSpaceGroupSymbol()});
+    mpFieldSpacegroup->Layout();
     column->Add(mpFieldSpacegroup, 0);
     childList.Add(mpFieldSpacegroup);
 
@@ -394,6 +397,18 @@ void WXCrystal::RebuildDisplayList(bool onlyIndependentAtoms, float xMin, float 
         CompileDisplayList(onlyIndependentAtoms, limits);
         return;
     }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - mLastWorkerRebuild < std::chrono::milliseconds(100)) {
+        mRebuildOwed = true;
+        return;
+    }
+    mLastWorkerRebuild = now;
+    mRebuildOwed = false;
+    RequestRebuildAndWait();
+}
+
+void WXCrystal::RequestRebuildAndWait()
+{
     // OpenGL belongs to the main thread: ask it, and wait while it draws the
     // crystal (which this thread then leaves alone).
     LockDisplayList();
@@ -437,6 +452,7 @@ void WXCrystal::CompileDisplayList(bool onlyIndependentAtoms, const float limits
             glPopMatrix();
             glEndList();
             mListCompiledForView = true;
+            ++mCompileCount;
         }
         UnlockDisplayList();
         view->PostRefreshRequest();
@@ -461,6 +477,13 @@ void WXCrystal::UnlockDisplayList()
 bool WXCrystal::IsDisplayListLocked() const
 {
     return mCrystalGLDisplayListIsLocked.load();
+}
+
+void WXCrystal::EnableFromAnyThread(bool enable)
+{
+    if (enable && !wxIsMainThread() && mRebuildOwed.exchange(false) && mpCrystalGL.load() != nullptr)
+        RequestRebuildAndWait();
+    WXRefinableObj::EnableFromAnyThread(enable);
 }
 
 void WXCrystal::NotifyCanvasDeleted()

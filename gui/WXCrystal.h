@@ -2,6 +2,7 @@
 #define KESTRIX_GUI_WXCRYSTAL_H
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include <wx/event.h>
@@ -99,6 +100,11 @@ public:
     bool IsDisplayListLocked() const;
     // The view is gone; a worker waiting for a rebuild stops waiting.
     void NotifyCanvasDeleted();
+    // At the end of a run (enable from the worker): the rebuild skipped last
+    // is made now, so that the view shows the best configuration.
+    void EnableFromAnyThread(bool enable) override;
+    // Display lists compiled so far (main thread).
+    long GetCompileCount() const { return mCompileCount; }
 
     Crystal* GetCrystal() const { return mpCrystal; }
     WXGLCrystalCanvas* GetCanvas() const { return mpCrystalGL.load(); }
@@ -117,6 +123,8 @@ private:
     static bool OptimizationRunning();
     // Step 4 of a rebuild, on the main thread.
     void CompileDisplayList(bool onlyIndependentAtoms, const float limits[6]);
+    // A worker's rebuild: queued to the view, waited for.
+    void RequestRebuildAndWait();
 
     Crystal* mpCrystal;
     WXFieldName* mpFieldSpacegroup = nullptr;
@@ -131,6 +139,12 @@ private:
     std::atomic<bool> mListRebuilt{false};
     // A worker is waiting for a rebuild.
     std::atomic<bool> mRebuildRequested{false};
+    // A worker's rebuild holds its run up while the main thread draws: one
+    // every 100 ms of the run at most (the worker's clock), and the last one
+    // skipped is owed to the end of the run.
+    std::chrono::steady_clock::time_point mLastWorkerRebuild{};
+    std::atomic<bool> mRebuildOwed{false};
+    long mCompileCount = 0;
     std::atomic<WXGLCrystalCanvas*> mpCrystalGL{nullptr};
     // Held while a worker reads the view or queues to it, and while the view
     // leaves, so that nothing is queued to a view being destroyed.

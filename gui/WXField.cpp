@@ -11,6 +11,7 @@
 
 #include "gui/NumberText.h"
 #include "gui/StringConversion.h"
+#include "gui/TextWidth.h"
 #include "gui/WXQuorObj.h"
 
 namespace Kestrix {
@@ -152,6 +153,7 @@ void WXFieldText::PushToControls()
     isWritingControl = true;
     text->ChangeValue(ToWxString(value));
     isWritingControl = false;
+    GrowToShow(text, value);
 }
 
 void WXFieldText::RestorePreviousValue()
@@ -253,6 +255,15 @@ std::string FormatValue(long value)
     return FormatInteger(value);
 }
 
+const char* WidestSample(float)
+{
+    return kWidestFloatSample;
+}
+const char* WidestSample(long)
+{
+    return kWidestCountSample;
+}
+
 void ReadValue(const std::string& text, float& value)
 {
     value = static_cast<float>(ReadDecimal(text));
@@ -270,6 +281,8 @@ WXFieldPar<T>::WXFieldPar(wxWindow* parentWindow, const std::string& labelText, 
       shownValue(*bound),
       previousValue(*bound)
 {
+    WidenToFit(text, {WidestSample(T()), FormatValue(*bound)}, textWidth);
+    Layout();
     PullFromObject();
 }
 
@@ -297,7 +310,9 @@ void WXFieldPar<T>::PushToControls()
         value = shownValue;
         needsUpdate = false;
     }
-    WriteControl(FormatValue(value));
+    const std::string shown = FormatValue(value);
+    WriteControl(shown);
+    GrowToShow(text, shown);
 }
 
 template <class T>
@@ -344,11 +359,16 @@ WXFieldChoice::WXFieldChoice(wxWindow* parentWindow, int id, const std::string& 
 void WXFieldChoice::SetValue(const std::string& value)
 {
     button->SetLabel(ToWxString(value));
+    GrowToShow(button);
 }
 
 bool WXFieldChoice::Layout()
 {
-    rowSizer->SetItemMinSize(button, button->GetSize());
+    // A caption that grew the button (GrowToShow) keeps the wider minimum
+    // while the row has not been widened yet.
+    wxSize kept = button->GetSize();
+    kept.IncTo(button->GetMinSize());
+    rowSizer->SetItemMinSize(button, kept);
     return WXField::Layout();
 }
 

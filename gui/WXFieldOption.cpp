@@ -4,6 +4,7 @@
 #include <wx/sizer.h>
 
 #include "framework/RefObjOpt.h"
+#include "gui/DialogFunctions.h"
 #include "gui/StringConversion.h"
 
 namespace Kestrix {
@@ -67,6 +68,20 @@ int WXFieldOption::GetShownChoice() const
 void WXFieldOption::OnChoice(wxCommandEvent& event)
 {
     const int selected = event.GetSelection();
+    const std::string refusal = choiceGuard ? choiceGuard() : std::string();
+    if (!refusal.empty()) {
+        int kept;
+        {
+            auto lock = LockCopies();
+            kept = shownChoice;
+        }
+        if (kept >= 0 && static_cast<unsigned>(kept) < choice->GetCount())
+            choice->SetSelection(kept);
+        else
+            choice->SetSelection(wxNOT_FOUND);
+        ShowWhooops(this, ToWxString(refusal));
+        return;
+    }
     {
         auto lock = LockCopies();
         if (selected == shownChoice) return;

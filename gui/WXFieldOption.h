@@ -1,6 +1,10 @@
 #ifndef KESTRIX_GUI_WXFIELDOPTION_H
 #define KESTRIX_GUI_WXFIELDOPTION_H
 
+#include <functional>
+#include <string>
+#include <utility>
+
 #include <wx/event.h>
 
 #include "gui/WXField.h"
@@ -23,6 +27,10 @@ public:
     // Rows that an object panel builds itself are not: an option is a member
     // of its object and is gone before the object's panel goes.
     void SetKnownByOption(bool known) { knownByOption = known; }
+    // Asked before a choice of the user goes to the option: a non-empty
+    // reason refuses it (shown in a "Whooops" box; the row shows the kept choice).
+    using ChoiceGuard = std::function<std::string()>;
+    void SetChoiceGuard(ChoiceGuard guard) { choiceGuard = std::move(guard); }
 
     void PullFromObject() override;
     void PushToControls() override;
@@ -41,6 +49,7 @@ private:
     int shownChoice = -1;
     int previousChoice = -1;
     bool knownByOption = false;
+    ChoiceGuard choiceGuard;
     wxChoice* choice;
 
     wxDECLARE_EVENT_TABLE();

@@ -1,6 +1,8 @@
 #include "gui/WXFieldRefPar.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include <wx/checkbox.h>
 #include <wx/menu.h>
@@ -11,6 +13,7 @@
 #include "gui/DialogFunctions.h"
 #include "gui/NumberText.h"
 #include "gui/StringConversion.h"
+#include "gui/TextWidth.h"
 
 namespace Kestrix {
 
@@ -36,6 +39,12 @@ WXFieldRefPar::WXFieldRefPar(wxWindow* parentWindow, const std::string& labelTex
     limitsMenu->Append(ID_WXFIELDREFPAR_SETLIMITS, "Set Limits", wxEmptyString);
     limitsMenu->Append(ID_WXFIELDREFPAR_REMOVELIMITS, "Remove Limits", wxEmptyString);
     SetToolTip("right-click label to change limits");
+    std::vector<std::string> widest = {kWidestFloatSample, FormatFixed(par->GetDisplayValue())};
+    if (par->IsLimited()) {
+        widest.push_back(FormatFixed(par->GetDisplayMin()));
+        widest.push_back(FormatFixed(par->GetDisplayMax()));
+    }
+    WidenToFit(text, widest, textWidth);
     Layout();
 }
 
@@ -76,9 +85,11 @@ void WXFieldRefPar::PushToControls()
         needsUpdate = false;
     }
     Show(show);
+    const std::string shown = FormatFixed(value);
     isWritingControl = true;
-    text->ChangeValue(FormatFixed(value));
+    text->ChangeValue(shown);
     isWritingControl = false;
+    GrowToShow(text, shown);
     checkBox->SetValue(refined);
 }
 

@@ -1,7 +1,10 @@
 #include "gui/WXOptimizationObj.h"
 
+#include <deque>
 #include <iostream>
 #include <limits>
+#include <set>
+#include <stdexcept>
 #include <string>
 
 #include <wx/log.h>
@@ -9,6 +12,7 @@
 #include <wx/thread.h>
 
 #include "diffraction/DiffractionTypes.h"
+#include "framework/KestrixException.h"
 #include "framework/RefinableObj.h"
 #include "gui/CommandGuard.h"
 #include "gui/DialogFunctions.h"
@@ -110,6 +114,85 @@ bool WXOptimizationObj::RefuseWhileRunning()
     return true;
 }
 
+std::string WXOptimizationObj::EditRefusalWhileRunning(const std::string& method, const std::string& what) const
+{
+    if (!IsRunInProgress()) return std::string();
+    return method + "(): \"" + what + "\" of \"" + optimization->GetName() +
+           "\" cannot change while it runs: stop the optimization first";
+}
+
+void WXOptimizationObj::RefuseEditWhileRunning(const std::string& method, const std::string& what) const
+{
+    const std::string refusal = EditRefusalWhileRunning(method, what);
+    if (!refusal.empty()) throw KestrixRefusal(refusal);
+}
+
+namespace {
+// What a run of opt moves or reads: its refined objects, the owners of its
+// cost functions, and everything those are made of or refer to (a crystal is
+// a sub-object of the data and phases that use it). Breadth first, so that
+// the objects named in the optimiser come before their parts.
+std::vector<const RefinableObj*> ObjectsOfRun(const OptimizationObj& opt)
+{
+    std::vector<const RefinableObj*> order;
+    std::set<const RefinableObj*> seen;
+    std::deque<const RefinableObj*> toVisit;
+    try {
+        const ObjRegistry<RefinableObj>& refined = opt.GetRefinedObjects();
+        for (long i = 0; i < refined.GetCount(); ++i)
+            toVisit.push_back(&refined.GetByIndex(static_cast<unsigned long>(i)));
+        for (unsigned long i = 0; i < opt.GetCostFunctionCount(); ++i) toVisit.push_back(&opt.GetCostFunctionObject(i));
+        while (!toVisit.empty()) {
+            const RefinableObj* obj = toVisit.front();
+            toVisit.pop_front();
+            if (!seen.insert(obj).second) continue;
+            order.push_back(obj);
+            const ObjRegistry<RefinableObj>& parts = obj->GetSubObjects();
+            for (long i = 0; i < parts.GetCount(); ++i)
+                toVisit.push_back(&parts.GetByIndex(static_cast<unsigned long>(i)));
+        }
+    } catch (const std::out_of_range&) {
+        // A list shrank while it was read: what was found so far stands.
+    }
+    return order;
+}
+
+bool IsRunning(const OptimizationObj& opt)
+{
+    if (opt.IsOptimizing()) return true;
+    const WXOptimizationObj* window = opt.WXGetWindow();
+    return window != nullptr && window->IsRunInProgress();
+}
+} // namespace
+
+bool WXOptimizationObj::RefuseWhileObjectsInAnotherRun()
+{
+    const std::vector<const RefinableObj*> mine = ObjectsOfRun(*optimization);
+    const long count = gOptimizationObjRegistry.GetCount();
+    for (long i = 0; i < count; ++i) {
+        const OptimizationObj* other = nullptr;
+        try {
+            other = &gOptimizationObjRegistry.GetByIndex(static_cast<unsigned long>(i));
+        } catch (const std::out_of_range&) {
+            break;
+        }
+        if (other == optimization || !IsRunning(*other)) continue;
+        const std::vector<const RefinableObj*> theirs = ObjectsOfRun(*other);
+        const std::set<const RefinableObj*> used(theirs.begin(), theirs.end());
+        for (const RefinableObj* obj : mine) {
+            if (used.count(obj) == 0) continue;
+            const std::string objName = obj->GetName().empty() ? obj->GetClassName() : obj->GetName();
+            GetDialogFunctions().messageBox(
+                this,
+                ToWxString("The optimization \"" + other->GetName() + "\" is already running on \"" + objName +
+                           "\": stop it before running \"" + optimization->GetName() + "\"."),
+                "Huh ?", wxOK | wxICON_EXCLAMATION);
+            return true;
+        }
+    }
+    return false;
+}
+
 void WXOptimizationObj::OnMenuAddObjectToOptimize(wxCommandEvent& /*event*/)
 {
     ApplyPendingFieldInput();
@@ -196,8 +279,8 @@ WXMonteCarloObj::WXMonteCarloObj(wxWindow* parentWindow, MonteCarloObj* opt)
     : WXOptimizationObj(parentWindow, opt), monteCarlo(opt)
 {
     runState->trials.store(100000000);
-    AppendRow(opt->GetAlgorithmOption().WXCreate(this));
-    AppendRow(opt->GetTemperatureScheduleOption().WXCreate(this));
+    AppendRow(GuardedOptionRow(opt->GetAlgorithmOption()));
+    AppendRow(GuardedOptionRow(opt->GetTemperatureScheduleOption()));
 
     // Two fields side by side in one row of the column.
     auto addPair = [this](WXQuorObjBasic* first, WXQuorObjBasic* second) {
@@ -208,24 +291,41 @@ WXMonteCarloObj::WXMonteCarloObj(wxWindow* parentWindow, MonteCarloObj* opt)
         childList.Add(first);
         childList.Add(second);
     };
+    // The run reads the limits at every trial: they change between runs only.
     temperatureMaxField = new WXFieldParLinked<float>(
         this, "Temperature Max:", -1, [opt]() { return opt->GetTemperatureMax(); },
-        [opt](float t) { opt->SetTemperatureMax(t); }, 50);
+        [this, opt](float t) {
+            RefuseEditWhileRunning("WXMonteCarloObj::SetTemperatureMax", "Temperature Max:");
+            opt->SetTemperatureMax(t);
+        },
+        50);
     temperatureMinField = new WXFieldParLinked<float>(
         this, "Temperature Min:", -1, [opt]() { return opt->GetTemperatureMin(); },
-        [opt](float t) { opt->SetTemperatureMin(t); }, 50);
+        [this, opt](float t) {
+            RefuseEditWhileRunning("WXMonteCarloObj::SetTemperatureMin", "Temperature Min:");
+            opt->SetTemperatureMin(t);
+        },
+        50);
     addPair(temperatureMaxField, temperatureMinField);
 
-    AppendRow(opt->GetAmplitudeScheduleOption().WXCreate(this));
+    AppendRow(GuardedOptionRow(opt->GetAmplitudeScheduleOption()));
     amplitudeMaxField = new WXFieldParLinked<float>(
         this, "Amplitude Max:", -1, [opt]() { return opt->GetAmplitudeMax(); },
-        [opt](float a) { opt->SetAmplitudeMax(a); }, 50);
+        [this, opt](float a) {
+            RefuseEditWhileRunning("WXMonteCarloObj::SetAmplitudeMax", "Amplitude Max:");
+            opt->SetAmplitudeMax(a);
+        },
+        50);
     amplitudeMinField = new WXFieldParLinked<float>(
         this, "Amplitude Min:", -1, [opt]() { return opt->GetAmplitudeMin(); },
-        [opt](float a) { opt->SetAmplitudeMin(a); }, 50);
+        [this, opt](float a) {
+            RefuseEditWhileRunning("WXMonteCarloObj::SetAmplitudeMin", "Amplitude Min:");
+            opt->SetAmplitudeMin(a);
+        },
+        50);
     addPair(amplitudeMaxField, amplitudeMinField);
 
-    AppendRow(opt->GetSaveBestConfigOption().WXCreate(this));
+    AppendRow(GuardedOptionRow(opt->GetSaveBestConfigOption()));
 
     std::shared_ptr<OptimizationRunState> state = runState;
     trialCountField = new WXFieldParLinked<long>(
@@ -235,6 +335,14 @@ WXMonteCarloObj::WXMonteCarloObj(wxWindow* parentWindow, MonteCarloObj* opt)
 
     PullFromObject();
     Layout();
+}
+
+WXFieldOption* WXMonteCarloObj::GuardedOptionRow(RefObjOpt& option)
+{
+    WXFieldOption* row = option.WXCreate(this);
+    const std::string name = option.GetName();
+    row->SetChoiceGuard([this, name]() { return EditRefusalWhileRunning("WXMonteCarloObj::SetOption", name); });
+    return row;
 }
 
 OptimizationObj& WXMonteCarloObj::GetOptimizationObj()
@@ -257,6 +365,7 @@ void WXMonteCarloObj::OnMenuRunOptimization(wxCommandEvent& /*event*/)
 {
     ApplyPendingFieldInput();
     if (RefuseWhileRunning()) return;
+    if (RefuseWhileObjectsInAnotherRun()) return;
     // Running from now on: a second Run is refused even before the thread exists.
     runState->running.store(true);
     bool started = false;

@@ -2,6 +2,7 @@
 #define KESTRIX_GUI_WXOPTIMIZATIONOBJ_H
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/event.h>
@@ -18,6 +19,7 @@ namespace Kestrix {
 class MonteCarloObj;
 class OptimizationObj;
 class RefinableObj;
+class RefObjOpt;
 class WXCostFunction;
 class WXFieldName;
 class WXFieldOption;
@@ -64,6 +66,12 @@ public:
 
     // From the moment the run command starts a run until the run has ended.
     bool IsRunInProgress() const;
+    // While a run is under way its worker reads the optimiser's limits,
+    // weights and options: an edit of one (what, a field's label) is refused
+    // with KestrixRefusal naming method, the field and the optimiser.
+    void RefuseEditWhileRunning(const std::string& method, const std::string& what) const;
+    // The text of that refusal, or empty when the edit may go ahead.
+    std::string EditRefusalWhileRunning(const std::string& method, const std::string& what) const;
     WXQuorMenuBar* GetMenuBar() const { return menuBar; }
     const std::vector<WXFieldName*>& GetRefinedObjectRows() const { return refinedObjectRows; }
     const std::vector<WXCostFunction*>& GetCostFunctionRows() const { return costFunctionRows; }
@@ -72,6 +80,10 @@ protected:
     // Shows "The optimization is already running !" and returns true while a
     // run is under way (the lists that the run reads must not change).
     bool RefuseWhileRunning();
+    // Shows which running optimiser already moves or reads one of the
+    // objects that a run of this one would, and returns true; false when
+    // none does. Two runs over one object corrupt it.
+    bool RefuseWhileObjectsInAnotherRun();
     void AppendRow(WXQuorObjBasic* row);
 
     WXQuorMenuBar* menuBar;
@@ -111,6 +123,9 @@ public:
     WXFieldParLinked<float>* GetAmplitudeMinField() const { return amplitudeMinField; }
 
 private:
+    // The option's row, refusing a new choice while a run reads the option.
+    WXFieldOption* GuardedOptionRow(RefObjOpt& option);
+
     MonteCarloObj* monteCarlo;
     WXFieldParLinked<float>* temperatureMaxField;
     WXFieldParLinked<float>* temperatureMinField;

@@ -24,6 +24,7 @@
 #include "gui/ParFieldHelpers.h"
 #include "gui/RadiationMenu.h"
 #include "gui/StringConversion.h"
+#include "gui/TextWidth.h"
 #include "gui/WXFieldParLinked.h"
 #include "gui/WXFieldRefPar.h"
 #include "gui/WXPowderPatternGraph.h"
@@ -116,7 +117,7 @@ WXPowderPattern::WXPowderPattern(wxWindow* parentWindow, PowderPattern* shown)
             CreateParField(this, FindParByName(*pattern, correctionPars[i].second), correctionPars[i].first);
         correctionFields[i] = field;
         if (field == nullptr) continue;
-        field->GetTextControl()->SetMinSize(wxSize(90, -1));
+        WidenToFit(field->GetTextControl(), {}, 90);
         field->Layout();
         corrections->Add(field, 0);
         childList.Add(field);
@@ -158,10 +159,16 @@ void WXPowderPattern::PullFromObject()
     if (wxIsMainThread()) ApplyPendingFieldInput();
     WXRefinableObj::PullFromObject();
     pattern->Prepare();
+    if (GetGraph() == nullptr) return;
+    // Computed before graphMutex is taken: the calculation takes registry
+    // locks, and a registry's window calls into this panel (PushToControls)
+    // under its own lock. Registry lock, then graphMutex, and never the other way.
+    const QuorVector<float> observed = pattern->GetObservedPattern();
+    const QuorVector<float> calculated = pattern->GetCalculatedPattern();
+    const float twoThetaMin = pattern->Get2ThetaMin();
+    const float twoThetaStep = pattern->Get2ThetaStep();
     std::lock_guard<std::mutex> lock(graphMutex);
-    if (graph != nullptr)
-        graph->SetPattern(pattern->GetObservedPattern(), pattern->GetCalculatedPattern(), pattern->Get2ThetaMin(),
-                          pattern->Get2ThetaStep());
+    if (graph != nullptr) graph->SetPattern(observed, calculated, twoThetaMin, twoThetaStep);
 }
 
 void WXPowderPattern::PushToControls()

@@ -14,6 +14,7 @@
 #include "gui/FileChooser.h"
 #include "gui/ParFieldHelpers.h"
 #include "gui/StringConversion.h"
+#include "gui/TextWidth.h"
 #include "gui/WXField.h"
 #include "gui/WXFieldRefPar.h"
 #include "gui/WXRegistry.h"
@@ -51,7 +52,7 @@ WXPowderPatternDiffraction::WXPowderPatternDiffraction(wxWindow* parentWindow, P
         WXFieldRefPar* field = CreateParField(this, FindParByName(*phase, fields[i].name), fields[i].label);
         profileFields[i] = field;
         if (field == nullptr) continue;
-        field->GetTextControl()->SetMinSize(wxSize(fields[i].width, -1));
+        WidenToFit(field->GetTextControl(), {}, fields[i].width);
         field->Layout();
         profile->Add(field, 0);
         childList.Add(field);

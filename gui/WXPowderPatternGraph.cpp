@@ -83,8 +83,8 @@ void WXPowderPatternGraph::SetPattern(const QuorVector<float>& observed, const Q
     twoThetaAxis.resize(n);
     for (long i = 0; i < n; ++i) twoThetaAxis(i) = twoThetaMin + static_cast<float>(i) * twoThetaStep;
     for (long i = 0; i < n; ++i) twoThetaAxis(i) *= kRadianToDegree;
-    // A zoom survives every later refresh.
-    if (xMax < 0) ResetAxisLimits();
+    // A zoom survives every later refresh; otherwise the range follows the data.
+    if (xMax < 0 || !userZoomed) ResetAxisLimits();
     ReleaseBusyFlag();
     PostRefresh();
 }
@@ -125,6 +125,14 @@ void WXPowderPatternGraph::ResetAxisLimits()
     }
     firstShown = 0;
     lastShown = static_cast<int>(n - 1);
+}
+
+int WXPowderPatternGraph::GetLeftMargin()
+{
+    TakeBusyFlag(1);
+    const int m = leftMargin;
+    ReleaseBusyFlag();
+    return m;
 }
 
 WXPowderPatternGraph::AxisRange WXPowderPatternGraph::GetAxisRange()
@@ -196,26 +204,36 @@ void WXPowderPatternGraph::DrawLocked(wxDC& dc, int width, int height)
     const int m = margin;
     const double w = width, h = height;
     dc.SetFont(GetFont());
+    const bool haveData = !(xMax < 0 || twoThetaAxis.size() == 0);
+    const std::vector<float> yTicks = haveData ? TickValues(yMin, yMax) : std::vector<float>();
+    // The intensity labels end at the axis: the margin holds the widest one.
+    wxCoord textWidth = 0, textHeight = 0;
+    int lm = margin;
+    for (float t : yTicks) {
+        dc.GetTextExtent(ToWxString(FormatGeneral(t)), &textWidth, &textHeight);
+        lm = std::max(lm, static_cast<int>(textWidth) + 6);
+    }
+    leftMargin = lm;
     dc.SetPen(*wxBLACK_PEN);
-    dc.DrawLine(m, height - m, m, m);
-    dc.DrawLine(m, height - m, width, height - m);
-    if (xMax < 0 || twoThetaAxis.size() == 0) return;
+    dc.DrawLine(lm, height - m, lm, m);
+    dc.DrawLine(lm, height - m, width, height - m);
+    if (!haveData) return;
 
     // A flat range (one point, a constant curve) is drawn over a span of 1.
     const double ySpan = yMax > yMin ? static_cast<double>(yMax) - yMin : 1.0;
     const double xSpan = xMax > xMin ? static_cast<double>(xMax) - xMin : 1.0;
-    wxCoord textWidth = 0, textHeight = 0;
-    for (float t : TickValues(yMin, yMax)) {
+    // Ticks outside the axes (the first one may lie below the range) are left out.
+    for (float t : yTicks) {
         int y;
-        if (!ToPixel((h - m) - (t - yMin) * (h - 2 * m) / ySpan, y)) continue;
-        dc.DrawLine(m - 3, y, m + 3, y);
+        if (t < yMin || !ToPixel((h - m) - (t - yMin) * (h - 2 * m) / ySpan, y)) continue;
+        dc.DrawLine(lm - 3, y, lm + 3, y);
         const wxString label = ToWxString(FormatGeneral(t));
         dc.GetTextExtent(label, &textWidth, &textHeight);
-        dc.DrawText(label, m - textWidth, y - textHeight / 2);
+        dc.DrawText(label, lm - 3 - textWidth, y - textHeight / 2);
     }
     for (float t : TickValues(xMin, xMax)) {
         int x;
-        if (!ToPixel((t - xMin) * (w - m) / xSpan + m, x)) continue;
+        if (t < xMin || !ToPixel((t - xMin) * (w - lm) / xSpan + lm, x)) continue;
         dc.DrawLine(x, height - m - 3, x, height - m + 3);
         const wxString label = ToWxString(FormatGeneral(t));
         dc.GetTextExtent(label, &textWidth, &textHeight);
@@ -225,8 +243,11 @@ void WXPowderPatternGraph::DrawLocked(wxDC& dc, int width, int height)
     // Points are placed by their index in the shown range. Each segment
     // joins a point to the one before it, so the first shown point starts
     // the line; new data shorter than the range are drawn as far as they go.
+    // After a zoom much of the curves lies outside the axes: only the plot
+    // area is drawn into.
     const double n = static_cast<double>(lastShown) - firstShown + 1;
     if (!(n > 0)) return;
+    wxDCClipper plotArea(dc, wxRect(lm, m, std::max(0, width - lm), std::max(0, height - 2 * m + 1)));
     const auto drawCurve = [&](const QuorVector<float>& curve) {
         const long first = std::max(0, firstShown);
         const long last = std::min(static_cast<long>(lastShown), curve.size() - 1);
@@ -234,7 +255,7 @@ void WXPowderPatternGraph::DrawLocked(wxDC& dc, int width, int height)
         int px = 0, py = 0;
         for (long i = first; i <= last; ++i) {
             int x = 0, y = 0;
-            const bool ok = ToPixel((i - firstShown) * (w - m) / n + m, x) &&
+            const bool ok = ToPixel((i - firstShown) * (w - lm) / n + lm, x) &&
                             ToPixel((h - m) - (curve(i) - yMin) * (h - 2 * m) / ySpan, y);
             if (ok && havePrevious) dc.DrawLine(px, py, x, y);
             havePrevious = ok;
@@ -268,12 +289,13 @@ void WXPowderPatternGraph::OnMouse(wxMouseEvent& event)
     const wxPoint pointer = event.GetPosition();
     const wxSize size = GetClientSize();
     const int m = margin;
-    if (pointer.x > size.GetWidth() || pointer.y > size.GetHeight() || size.GetWidth() <= m ||
+    const int lm = leftMargin;
+    if (pointer.x > size.GetWidth() || pointer.y > size.GetHeight() || size.GetWidth() <= lm ||
         size.GetHeight() <= 2 * m) {
         ReleaseBusyFlag();
         return;
     }
-    const float twoTheta = (pointer.x - m) * (xMax - xMin) / (size.GetWidth() - m) + xMin;
+    const float twoTheta = (pointer.x - lm) * (xMax - xMin) / (size.GetWidth() - lm) + xMin;
     const float intensity = (size.GetHeight() - m - pointer.y) * (yMax - yMin) / (size.GetHeight() - 2 * m) + yMin;
     long pointIndex = 0;
     if (graphOwner != nullptr)
@@ -320,6 +342,7 @@ void WXPowderPatternGraph::OnMouse(wxMouseEvent& event)
                 }
                 firstShown = static_cast<int>(first);
                 lastShown = static_cast<int>(last);
+                userZoomed = true;
                 after = After::refresh;
             }
         }
@@ -327,6 +350,7 @@ void WXPowderPatternGraph::OnMouse(wxMouseEvent& event)
         if (!event.Dragging()) isDragging = false;
         if (event.LeftDClick()) {
             ResetAxisLimits();
+            userZoomed = false;
             after = After::refresh;
         } else if (event.RightDown()) {
             after = After::popup;

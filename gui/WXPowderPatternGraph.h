@@ -43,8 +43,9 @@ public:
     ~WXPowderPatternGraph() override;
 
     // Any thread. Angles in radians. Copies the curves, rebuilds the 2theta
-    // axis, sets the range the first time only, then posts a repaint request
-    // (update event 112).
+    // axis, sets the range to the whole pattern unless the user has zoomed
+    // (a run's new curves stay in view; a zoom stays until a double-click),
+    // then posts a repaint request (update event 112).
     void SetPattern(const QuorVector<float>& observed, const QuorVector<float>& calculated, float twoThetaMin,
                     float twoThetaStep);
     // The whole pattern: caller holds the busy flag.
@@ -73,6 +74,8 @@ public:
     QuorVector<float> GetCalculatedCurve();
     wxMenu* GetPopupMenu() const { return popupMenu; }
     wxFrame* GetFrame() const { return graphFrame; }
+    // The left margin of the last drawing: wide enough for the intensity labels.
+    int GetLeftMargin();
     WXPowderPattern* GetOwner() const { return graphOwner; }
 
     // Tick values of an axis from lo to hi: a step of 1 to 9 times a power
@@ -96,7 +99,11 @@ protected:
     QuorVector<float> observedCurve;
     QuorVector<float> calculatedCurve;
     QuorVector<float> twoThetaAxis;
+    // At the top and bottom; the left one grows with the intensity labels.
     int margin = 50;
+    int leftMargin = 50;
+    // The range is the user's (a zoom) rather than the whole pattern.
+    bool userZoomed = false;
     float yMax = -1, yMin = -1;
     float xMin = -1, xMax = -1;
     int firstShown = 0, lastShown = -1;

@@ -39,7 +39,7 @@ public:
     // Enables or disables the panel from any thread; off the main thread the
     // request is queued behind any update already queued, so it never
     // overtakes the refresh of the end of a run.
-    void EnableFromAnyThread(bool enable);
+    virtual void EnableFromAnyThread(bool enable);
 
     RefinableObj* GetObject() const { return object; }
     WXQuorMenuBar* GetMenuBar() const { return menuBar; }

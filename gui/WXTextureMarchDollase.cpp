@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 
 #include "diffraction/TextureMarchDollase.h"
 #include "gui/CommandGuard.h"
@@ -24,6 +25,8 @@ WXTextureMarchDollase::WXTextureMarchDollase(wxWindow* parentWindow, TextureMarc
     menuBar->AddMenu("Phases", ID_TEXTURE_MENU_PHASES);
     menuBar->AddMenuItem(ID_TEXTURE_MENU_PHASES, ID_TEXTURE_MENU_ADDPHASE, "Add Phase");
     phaseRegistryWindow = texture->GetPhaseRegistry().WXCreate(this);
+    // The texture's list of phases has no name of its own to head it.
+    if (texture->GetPhaseRegistry().GetName().empty()) phaseRegistryWindow->GetHeading()->SetLabel("Texture phases");
     column->Add(phaseRegistryWindow, 0);
     childList.Add(phaseRegistryWindow);
     Layout();

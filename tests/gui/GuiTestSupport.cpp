@@ -191,6 +191,13 @@ std::string TextOf(wxTextCtrl* text)
     return Std(text->GetValue());
 }
 
+bool ShowsWhole(wxTextCtrl* text, const std::string& value)
+{
+    const int extent = text->GetTextExtent(ToWxString(value)).GetWidth();
+    return text->GetSizeFromTextSize(extent).GetWidth() <= text->GetSize().GetWidth() &&
+           extent <= text->GetClientSize().GetWidth();
+}
+
 const RefParType* ProbeType()
 {
     static const RefParType* type = new RefParType(gRootRefParType, "Probe Type");

@@ -96,6 +96,9 @@ void SendMenuCommand(wxWindow* window, int id);
 void RightClick(wxWindow* window);
 
 std::string TextOf(wxTextCtrl* text);
+// Whether text shows value whole: its extent in the control's font, with the
+// control's frame and inner margins, within the control's width.
+bool ShowsWhole(wxTextCtrl* text, const std::string& value);
 
 const RefParType* ProbeType();
 

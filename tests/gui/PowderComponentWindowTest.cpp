@@ -92,7 +92,8 @@ TEST_F(PhaseWindowTest, PanelShowsProfileCrystalBisoAndTexture)
         EXPECT_EQ(rows.Get(3 + i), field);
         EXPECT_EQ(field->GetLabelControl()->GetLabel(), labels[i]);
         EXPECT_EQ(field->GetPar()->GetName(), names[i]);
-        EXPECT_EQ(field->GetTextControl()->GetMinSize().GetWidth(), widths[i]) << names[i];
+        EXPECT_GE(field->GetTextControl()->GetMinSize().GetWidth(), widths[i]) << names[i];
+        EXPECT_TRUE(ShowsWhole(field->GetTextControl(), "-0.000000")) << names[i];
     }
     ASSERT_NE(phasePanel->GetGlobalBisoField(), nullptr);
     EXPECT_EQ(rows.Get(8), phasePanel->GetGlobalBisoField());

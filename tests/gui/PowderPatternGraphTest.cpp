@@ -161,7 +161,7 @@ protected:
     TestGraph* graph = nullptr;
 };
 
-TEST_F(GraphTest, FirstDataSetTheRangeLaterDataKeepIt)
+TEST_F(GraphTest, RangeFollowsTheDataUntilTheUserZooms)
 {
     WXPowderPatternGraph::AxisRange range = graph->GetAxisRange();
     EXPECT_LT(range.xMax, 0) << "no range before the first data";
@@ -174,11 +174,64 @@ TEST_F(GraphTest, FirstDataSetTheRangeLaterDataKeepIt)
     EXPECT_EQ(range.firstShown, 0);
     EXPECT_EQ(range.lastShown, 1100);
 
-    SetData(2001);
+    // A run's new curves (here a thousand times stronger, as after a scale
+    // fit) stay in view: not a flat line under the old range.
+    QuorVector<float> obs(2001), calc(2001);
+    obs = 150000.0f;
+    calc = 75000.0f;
+    graph->SetPattern(obs, calc, 0.0f, static_cast<float>(0.05 * kDegToRad));
     range = graph->GetAxisRange();
-    EXPECT_NEAR(range.xMax, 55, 1e-3);
-    EXPECT_EQ(range.lastShown, 1100);
+    EXPECT_NEAR(range.xMax, 100, 1e-3);
+    EXPECT_EQ(range.lastShown, 2000);
+    EXPECT_FLOAT_EQ(range.yMax, 150000);
     EXPECT_EQ(graph->GetObservedCurve().size(), 2001);
+
+    // Once the user has zoomed, the range is the user's until a double-click.
+    SetData();
+    Drag(150, 100, 155, 130);
+    const WXPowderPatternGraph::AxisRange zoomed = graph->GetAxisRange();
+    SetData(2001);
+    EXPECT_EQ(graph->GetAxisRange().lastShown, zoomed.lastShown);
+    EXPECT_EQ(graph->GetAxisRange().yMax, zoomed.yMax);
+    Mouse(wxEVT_LEFT_DCLICK, 300, 200, false);
+    SetData(1101, 75);
+    EXPECT_EQ(graph->GetAxisRange().lastShown, 1100);
+    SetData(2001);
+    EXPECT_EQ(graph->GetAxisRange().lastShown, 2000) << "following the data again";
+}
+
+TEST_F(GraphTest, LabelsFitTheMarginAndCurvesStayInsideTheAxes)
+{
+    // Intensities of 3e8 give labels as wide as "2.5e+08".
+    QuorVector<float> obs(1101), calc(1101);
+    obs = 1.5e8f;
+    calc = 2.0e8f;
+    obs(500) = 3.0e8f;
+    graph->SetPattern(obs, calc, 0.0f, static_cast<float>(0.05 * kDegToRad));
+    wxImage image = Draw();
+    const int lm = graph->GetLeftMargin();
+    wxMemoryDC probe;
+    probe.SetFont(graph->GetFont());
+    EXPECT_GT(lm, probe.GetTextExtent("2.5e+08").GetWidth()) << "the margin holds the widest label";
+    // Nothing is cut at the left edge of the window.
+    for (int y = 0; y < 400; ++y) ASSERT_FALSE(HasColour(image, 0, std::max(1, std::min(398, y)), *wxBLACK)) << y;
+
+    // Zoomed into the middle of the peak: the curves run far beyond the
+    // rectangle, but are drawn inside the axes only.
+    SetData();
+    Drag(250, 150, 300, 190);
+    ASSERT_GT(graph->GetAxisRange().firstShown, 0);
+    image = Draw();
+    const int left = graph->GetLeftMargin();
+    const wxColour cyan(0, 255, 255), red(255, 0, 0);
+    for (int x = 1; x < 599; x += 3) {
+        for (int y = 1; y < 399; y += 3) {
+            const bool inside = x >= left && x <= 600 && y >= 50 - 1 && y <= 350 + 1;
+            if (inside) continue;
+            ASSERT_FALSE(HasColour(image, x, y, cyan)) << x << "," << y;
+            ASSERT_FALSE(HasColour(image, x, y, red)) << x << "," << y;
+        }
+    }
 }
 
 TEST_F(GraphTest, DrawsAxesAndBothCurves)
@@ -372,7 +425,8 @@ TEST_F(PanelGraphTest, StatusShowsThePatternsPointIndex)
     wxMouseEvent event(wxEVT_MOTION);
     event.SetPosition(wxPoint(300, 100));
     graph->GetEventHandler()->ProcessEvent(event);
-    const float twoTheta = (300 - 50) * (r.xMax - r.xMin) / (550 - 50) + r.xMin;
+    const int lm = graph->GetLeftMargin();
+    const float twoTheta = (300 - lm) * (r.xMax - r.xMin) / (550 - lm) + r.xMin;
     const float intensity = (350 - 50 - 100) * (r.yMax - r.yMin) / (350 - 100) + r.yMin;
     const long index = pattern->GetPointIndex(static_cast<float>(twoTheta * kDegToRad));
     EXPECT_NEAR(index, 500, 1);

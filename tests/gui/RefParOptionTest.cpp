@@ -62,7 +62,10 @@ protected:
 TEST_F(RefParOptionTest, ParameterRowReadsLabelCheckBoxValue)
 {
     EXPECT_EQ(xRow->GetLabelControl()->GetLabel(), "x") << "the parameter's own window uses its name";
-    EXPECT_EQ(xRow->GetTextControl()->GetSize().GetWidth(), 50);
+    // At least the width asked for, and wide enough for any "%f" value in its limits.
+    EXPECT_GE(xRow->GetTextControl()->GetSize().GetWidth(), 50);
+    EXPECT_TRUE(ShowsWhole(xRow->GetTextControl(), "-0.000000"));
+    EXPECT_TRUE(ShowsWhole(xRow->GetTextControl(), "10.000000"));
     EXPECT_EQ(xRow->GetToolTipText(), "right-click label to change limits");
     EXPECT_TRUE(xRow->IsShown());
     {

@@ -280,7 +280,8 @@ TEST_F(RefinableObjWindowTest, TheCoreBuildsTheseWindowsThroughTheInstalledHooks
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->GetPar(), &probe.X());
     EXPECT_EQ(row->GetLabelControl()->GetLabel(), "x");
-    EXPECT_EQ(row->GetTextControl()->GetSize().GetWidth(), 50);
+    EXPECT_GE(row->GetTextControl()->GetSize().GetWidth(), 50);
+    EXPECT_TRUE(ShowsWhole(row->GetTextControl(), "-0.000000"));
     probe.X().WXDestroy();
     WXFieldOption* option = probe.flavour.WXCreate(frame);
     EXPECT_EQ(option->GetFieldId(), -1);

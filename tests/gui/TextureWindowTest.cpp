@@ -110,7 +110,8 @@ TEST_F(TextureWindowTest, AddPhaseAddsARowOfFixedDefaults)
         EXPECT_EQ(field->GetPar()->GetName(), names[i]);
         EXPECT_EQ(TextOf(field->GetTextControl()), values[i]) << names[i];
         EXPECT_FALSE(field->GetCheckBox()->GetValue()) << names[i] << " is shown fixed";
-        EXPECT_EQ(field->GetTextControl()->GetMinSize().GetWidth(), 50);
+        EXPECT_GE(field->GetTextControl()->GetMinSize().GetWidth(), 50);
+        EXPECT_TRUE(ShowsWhole(field->GetTextControl(), "-0.000000")) << names[i];
     }
 }
 
