@@ -34,6 +34,7 @@ using TrialCounter = std::atomic<long>;
 // It is not a refinable object: its parameter list is a refinable object of
 // its own, unnamed and registered like any other, that points to the refined
 // objects' parameters without owning them and keeps the runs' saved sets.
+// Bodies in optimisation/OptimizationObj.cpp and persistence/MonteCarloObjXML.cpp.
 class OptimizationObj {
 public:
     static constexpr int kMaxCostFunctions = 20;

@@ -31,6 +31,7 @@ constexpr float kInvalidCellCost = 1e20f;
 // diffraction calculation reads of a structure: the scattering components,
 // the constrained lattice and the conversion matrices, each recomputed only
 // when a clock says an input changed.
+// Bodies in structure/Crystal{,Distances,Text,DrawGL,CIF}.cpp and persistence/CrystalXML.cpp.
 class Crystal : public RefinableObj {
 public:
     // 10 x 11 x 12 A triclinic cell, "P1", empty name.
