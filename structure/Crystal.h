@@ -224,6 +224,7 @@ private:
     // used for the current table.
     mutable std::vector<int> mDistCellStart;
     mutable std::vector<int> mDistCellItem;
+    mutable std::vector<int> mDistCellRefXYZ;
     mutable std::vector<int> mDistPairCopy;
     mutable std::vector<int> mDistPairComponent;
     mutable std::vector<float> mDistPairDist2;

@@ -99,6 +99,9 @@ struct FixedMetric {
 
 std::atomic<bool> gUseDistanceCellList{true};
 
+// Up to this many copy-component pairs the grid is not used.
+constexpr long kDirectPairCount = 2048;
+
 // Cells per axis of a grid whose cells are at least as wide, in fixed point,
 // as the largest fractional difference along that axis of two points closer
 // than dist: then every such pair lies in the same or in neighbouring cells.
@@ -161,7 +164,10 @@ void Crystal::UpdateDistanceTable(float maxDist) const
     const int nbSym = mSpaceGroup.GetSymmetricCount(false, false);
     mDistCopyXYZ.resize(3L * n * nbSym);
     mDistRefXYZ.resize(3L * n);
-    std::vector<long> copyComponent(static_cast<std::size_t>(n) * nbSym);
+    thread_local std::vector<long> copyComponent;
+    thread_local std::vector<float> positions;
+    copyComponent.resize(static_cast<std::size_t>(n) * nbSym);
+    positions.resize(3 * static_cast<std::size_t>(nbSym));
 
     long nbCopy = 0;
     for (int i = 0; i < n; ++i) {
@@ -171,10 +177,11 @@ void Crystal::UpdateDistanceTable(float maxDist) const
         mDistRefXYZ(3 * i + 2) = ToFixedReference(comp.mZ);
         // A component without a power has no copies: nothing is ever near it.
         if (comp.mpScattPow == nullptr) continue;
-        const QuorMatrix<float> pos = mSpaceGroup.GetSymmetricPositions(comp.mX, comp.mY, comp.mZ, false, false, false);
-        for (long j = 0; j < pos.rows(); ++j) {
+        // The copies of GetSymmetricPositions, written without an allocation.
+        mSpaceGroup.WriteSymmetricPositions(comp.mX, comp.mY, comp.mZ, false, false, positions.data());
+        for (long j = 0; j < nbSym; ++j) {
             for (int c = 0; c < 3; ++c) {
-                const double u = static_cast<double>(pos(j, c)) + 8;
+                const double u = static_cast<double>(positions[3 * j + c]) + 8;
                 mDistCopyXYZ(3 * nbCopy + c) = ToFixed(u - std::floor(u));
             }
             copyComponent[nbCopy] = i;
@@ -224,7 +231,9 @@ void Crystal::UpdateDistanceTable(float maxDist) const
     const float keep2 = maxDist * maxDist * 1.0001f + 1e-6f;
     int cells[3] = {1, 1, 1};
     mDistTableUsedCells = gUseDistanceCellList.load(std::memory_order_relaxed);
-    if (mDistTableUsedCells) GridCells(metric, maxDist, n, cells);
+    // Few pairs: one run over all of them costs less than visiting cells.
+    if (mDistTableUsedCells && static_cast<long>(n) * nbCopy > kDirectPairCount)
+        GridCells(metric, maxDist, n, cells);
     const int nCell = cells[0] * cells[1] * cells[2];
     auto cellOf = [&cells](int X, int Y, int Z, int c[3]) {
         c[0] = static_cast<int>((static_cast<long>(X) * cells[0]) >> 14);
@@ -258,29 +267,55 @@ void Crystal::UpdateDistanceTable(float maxDist) const
     mDistPairCopy.clear();
     mDistPairComponent.clear();
     mDistPairDist2.clear();
-    std::vector<int> near[3];
+    // The references' coordinates in cell order, so that a cell's are read
+    // in one run.
+    mDistCellRefXYZ.resize(3L * n);
+    int* cellRef = mDistCellRefXYZ.data();
+    const int* items = mDistCellItem.data();
+    for (int e = 0; e < n; ++e) {
+        cellRef[3 * e] = ref[3 * items[e]];
+        cellRef[3 * e + 1] = ref[3 * items[e] + 1];
+        cellRef[3 * e + 2] = ref[3 * items[e] + 2];
+    }
+    const int* start = cellStart.data();
+    thread_local std::vector<float> runScratch;
+    runScratch.resize(std::max(n, 1));
+    float* const runDist2 = runScratch.data();
     for (long k = 0; k < nbCopy; ++k) {
         const int xk = mDistCopyXYZ(3 * k), yk = mDistCopyXYZ(3 * k + 1), zk = mDistCopyXYZ(3 * k + 2);
         int c[3];
         cellOf(xk, yk, zk, c);
+        int near[3][3], nearCount[3];
         for (int a = 0; a < 3; ++a) {
-            near[a].clear();
             if (cells[a] == 1) {
-                near[a].push_back(0);
+                near[a][0] = 0;
+                nearCount[a] = 1;
             } else {
-                for (int d = -1; d <= 1; ++d) near[a].push_back((c[a] + d + cells[a]) % cells[a]);
+                // The neighbours with the periodic wrap, without a division.
+                near[a][0] = c[a] == 0 ? cells[a] - 1 : c[a] - 1;
+                near[a][1] = c[a];
+                near[a][2] = c[a] + 1 == cells[a] ? 0 : c[a] + 1;
+                nearCount[a] = 3;
             }
         }
-        for (int cx : near[0]) {
-            for (int cy : near[1]) {
-                for (int cz : near[2]) {
-                    const int cell = (cx * cells[1] + cy) * cells[2] + cz;
-                    for (int e = cellStart[cell]; e < cellStart[cell + 1]; ++e) {
-                        const int i = mDistCellItem[e];
-                        const float d2 = metric.Dist2(xk - ref[3 * i], yk - ref[3 * i + 1], zk - ref[3 * i + 2]);
+        for (int ax = 0; ax < nearCount[0]; ++ax) {
+            for (int ay = 0; ay < nearCount[1]; ++ay) {
+                const int row = (near[0][ax] * cells[1] + near[1][ay]) * cells[2];
+                for (int az = 0; az < nearCount[2]; ++az) {
+                    const int cell = row + near[2][az];
+                    const int end = start[cell + 1];
+                    // The distances of the run first (a loop the compiler
+                    // vectorises), then the few that are kept.
+                    const int first = start[cell];
+                    for (int e = first; e < end; ++e) {
+                        const int* r = cellRef + 3 * e;
+                        runDist2[e - first] = metric.Dist2(xk - r[0], yk - r[1], zk - r[2]);
+                    }
+                    for (int e = first; e < end; ++e) {
+                        const float d2 = runDist2[e - first];
                         if (!(d2 < keep2)) continue;
                         mDistPairCopy.push_back(static_cast<int>(k));
-                        mDistPairComponent.push_back(i);
+                        mDistPairComponent.push_back(items[e]);
                         mDistPairDist2.push_back(d2);
                     }
                 }

@@ -70,6 +70,8 @@ public:
 
 private:
     friend class AsymmetricUnit;
+    // The distance table writes the copies of every component at each trial.
+    friend class Crystal;
     // The rows of GetSymmetricPositions (without noIdentical) into out,
     // 3 floats per copy: the box search needs them without an allocation.
     void WriteSymmetricPositions(float x, float y, float z, bool noCentre, bool noTransl, float* out) const;
