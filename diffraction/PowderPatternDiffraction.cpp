@@ -108,7 +108,7 @@ const Radiation& PowderPatternDiffraction::GetRadiation() const
 const PowderPattern& PowderPatternDiffraction::GetParent() const
 {
     if (mpParentPowderPattern == nullptr) {
-        throw KestrixRefusal("PowderPatternDiffraction: the crystalline phase \"" + GetName() +
+        throw KestrixRefusal("PowderPatternDiffraction::GetParent(): the crystalline phase \"" + GetName() +
                              "\" belongs to no powder pattern yet (no radiation, no 2theta grid)");
     }
     return *mpParentPowderPattern;

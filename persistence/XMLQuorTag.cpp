@@ -71,16 +71,20 @@ std::string UnescapeValue(const std::string& value)
     return out;
 }
 
+const char* const kTagReader = "operator>>(std::istream&, XMLQuorTag&): ";
+
+// A malformed tag: refused, nothing of it is used.
 [[noreturn]] void RefuseTag(const std::string& name, const std::string& reason)
 {
-    throw KestrixException("XMLQuorTag: " + reason + " (in the tag <" + name + ")");
+    throw KestrixRefusal(kTagReader + reason + " (in the tag <" + name + ")");
 }
 
 // Next character inside a tag; input may not end there.
 char NextInTag(std::istream& is, const std::string& name)
 {
     char c;
-    if (!is.get(c)) RefuseTag(name, "the input ends inside a tag");
+    if (!is.get(c))
+        throw KestrixException(kTagReader + std::string("the input ends inside a tag (in the tag <") + name + ")");
     return c;
 }
 
@@ -253,7 +257,8 @@ XMLQuorTag ReadXMLChildTag(std::istream& is, const std::string& element)
 {
     XMLQuorTag tag;
     is >> tag;
-    if (is.fail()) throw KestrixException("XML: the input ends before the end tag </" + element + ">");
+    if (is.fail())
+        throw KestrixException("ReadXMLChildTag(): the input ends before the end tag </" + element + ">");
     return tag;
 }
 
@@ -284,7 +289,8 @@ bool XMLListHasMoreRows(std::istream& is, const std::string& element)
     while (true) {
         const int c = is.peek();
         if (c == std::char_traits<char>::eof())
-            throw KestrixException("XML: the input ends inside the list of rows of <" + element + ">");
+            throw KestrixException("XMLListHasMoreRows(): the input ends inside the list of rows of <" + element +
+                                   ">");
         if (std::isgraph(c)) return c != '<';
         is.get();
     }
@@ -324,14 +330,14 @@ bool ReadXMLColour(std::istream& is, const XMLQuorTag& startTag, float rgb[3])
 RefinablePar& XMLParameterOf(RefinableObj& obj, const float* value, const std::string& element)
 {
     const long i = obj.FindPar(value);
-    if (i < 0) throw KestrixRefusal("XML of <" + element + "> " + obj.GetName() + ": a parameter is missing");
+    if (i < 0) throw KestrixRefusal("XMLParameterOf(): <" + element + "> " + obj.GetName() + ": a parameter is missing");
     return obj.GetPar(i);
 }
 
 const RefinablePar& XMLParameterOf(const RefinableObj& obj, const float* value, const std::string& element)
 {
     const long i = obj.FindPar(value);
-    if (i < 0) throw KestrixRefusal("XML of <" + element + "> " + obj.GetName() + ": a parameter is missing");
+    if (i < 0) throw KestrixRefusal("XMLParameterOf(): <" + element + "> " + obj.GetName() + ": a parameter is missing");
     return obj.GetPar(i);
 }
 

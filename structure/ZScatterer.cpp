@@ -274,7 +274,7 @@ const ZAtom& ZScatterer::Row(int i) const
 RefinablePar& ZScatterer::ParOf(const float* value)
 {
     const long i = FindPar(value);
-    if (i < 0) throw KestrixRefusal("ZScatterer: fragment " + GetName() + " lost one of its parameters");
+    if (i < 0) throw KestrixRefusal("ZScatterer::ParOf(): fragment " + GetName() + " lost one of its parameters");
     return GetPar(i);
 }
 
