@@ -36,8 +36,10 @@ const std::string& WidestSpaceGroupSymbol()
 namespace {
 int NeededWidth(const wxTextCtrl* text, const std::string& sample)
 {
-    // A little air after the last character, so that the caret does not hide it.
-    const int extent = text->GetTextExtent(ToWxString(sample + " ")).GetWidth();
+    // The toolkit's inner margins are known only once the control has been
+    // placed on screen: two characters of air stand for them until then, and
+    // keep the caret off the last character.
+    const int extent = text->GetTextExtent(ToWxString(sample)).GetWidth() + 2 * text->GetCharWidth();
     return text->GetSizeFromTextSize(extent).GetWidth();
 }
 

@@ -452,7 +452,6 @@ void WXCrystal::CompileDisplayList(bool onlyIndependentAtoms, const float limits
             glPopMatrix();
             glEndList();
             mListCompiledForView = true;
-            ++mCompileCount;
         }
         UnlockDisplayList();
         view->PostRefreshRequest();

@@ -103,8 +103,6 @@ public:
     // At the end of a run (enable from the worker): the rebuild skipped last
     // is made now, so that the view shows the best configuration.
     void EnableFromAnyThread(bool enable) override;
-    // Display lists compiled so far (main thread).
-    long GetCompileCount() const { return mCompileCount; }
 
     Crystal* GetCrystal() const { return mpCrystal; }
     WXGLCrystalCanvas* GetCanvas() const { return mpCrystalGL.load(); }
@@ -144,7 +142,6 @@ private:
     // skipped is owed to the end of the run.
     std::chrono::steady_clock::time_point mLastWorkerRebuild{};
     std::atomic<bool> mRebuildOwed{false};
-    long mCompileCount = 0;
     std::atomic<WXGLCrystalCanvas*> mpCrystalGL{nullptr};
     // Held while a worker reads the view or queues to it, and while the view
     // leaves, so that nothing is queued to a view being destroyed.

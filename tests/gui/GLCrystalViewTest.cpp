@@ -279,6 +279,26 @@ TEST_F(GLCrystalViewTest, AWorkerRefreshWaitsUntilTheMainThreadHasCompiledTheLis
     EXPECT_FLOAT_EQ(probe->lastZMax, 2.0f);
 }
 
+TEST_F(GLCrystalViewTest, ARunAsksForARebuildAtMostEvery100msAndForTheLastBestAtTheEnd)
+{
+    ASSERT_NE(OpenView(), nullptr);
+    const int before = probe->draws;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        // New best configurations in quick succession, then the end of the
+        // run (the windows are enabled again).
+        for (int i = 0; i < 10; ++i) panel->PullFromObject();
+        GetWindowHooks().enableRefinableObjWindow(panel, true);
+        done = true;
+    });
+    EXPECT_TRUE(ProcessUntil([&] { return done.load(); }));
+    if (!done) ReleaseWorker();
+    worker.join();
+    ProcessPending();
+    EXPECT_EQ(probe->draws, before + 2) << "the first new best, and the last one at the end";
+    EXPECT_EQ(probe->drawsOffMainThread, 0);
+}
+
 TEST_F(GLCrystalViewTest, AWorkerRefreshDoesNotWaitWithoutAViewNorForAViewThatCloses)
 {
     auto refreshFromWorker = [this] { return std::async(std::launch::async, [this] { panel->PullFromObject(); }); };

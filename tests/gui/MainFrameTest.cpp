@@ -110,6 +110,13 @@ protected:
 
     std::string StatusText() const { return Std(mainFrame->GetStatusBar()->GetStatusText(0)); }
 
+    // The name field of obj's window, as it shows now.
+    static std::string TitleText(const RefinableObj& obj)
+    {
+        if (obj.WXGetWindow() == nullptr) return "<no window>";
+        return Std(obj.WXGetWindow()->GetTitle()->GetTextControl()->GetValue());
+    }
+
     // The item windows the registry window of a page shows.
     long ItemCountOnPage(int page)
     {
@@ -227,10 +234,13 @@ TEST_F(MainFrameTest, NewCommandsCreateObjectsNamedChangeMeOnTheirPages)
     EXPECT_EQ(gCrystalRegistry.GetByIndex(0).GetName(), "Change Me!");
     EXPECT_EQ(gCrystalRegistry.GetByIndex(1).GetName(), "Change Me!");
     EXPECT_EQ(ItemCountOnPage(0), 2);
+    // What the user sees, not only what the object holds.
+    for (long i = 0; i < 2; ++i) EXPECT_EQ(TitleText(gCrystalRegistry.GetByIndex(i)), "Change Me!");
 
     SendMenuCommand(mainFrame, MENU_OBJECT_CREATE_POWDERPATTERN);
     ASSERT_EQ(gPowderPatternRegistry.GetCount(), 1);
     EXPECT_EQ(gPowderPatternRegistry.GetByIndex(0).GetName(), "Change Me!");
+    EXPECT_EQ(TitleText(gPowderPatternRegistry.GetByIndex(0)), "Change Me!");
     EXPECT_EQ(ItemCountOnPage(1), 1);
 
     SendMenuCommand(mainFrame, MENU_OBJECT_CREATE_GLOBALOPT);
@@ -263,6 +273,7 @@ TEST_F(MainFrameTest, NewSingleCrystalDataAsksForItsCrystalAndCancelCreatesNothi
     ASSERT_EQ(gDiffractionDataSingleCrystalRegistry.GetCount(), 1);
     DiffractionDataSingleCrystal& data = gDiffractionDataSingleCrystalRegistry.GetByIndex(0);
     EXPECT_EQ(data.GetName(), "Change Me!");
+    EXPECT_EQ(TitleText(data), "Change Me!");
     EXPECT_EQ(&data.GetCrystal(), second);
     EXPECT_EQ(ItemCountOnPage(2), 1);
 }

@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/log.h>
+#include <wx/textctrl.h>
 #include <wx/notebook.h>
 
 #include "GuiTestSupport.h"
@@ -14,6 +16,8 @@
 #include "diffraction/DiffractionDataSingleCrystal.h"
 #include "diffraction/PowderPattern.h"
 #include "gui/WXCrystal.h"
+#include "gui/WXField.h"
+#include "gui/WXFieldRefPar.h"
 #include "gui/WXGLCrystalCanvas.h"
 #include "gui/WXGlobalOptimRunThread.h"
 #include "gui/WXOptimizationObj.h"
@@ -78,9 +82,9 @@ protected:
 
     // Keeps the main thread's events flowing, as its idle loop would, until
     // done() holds (about a minute at most: only a broken run waits that long).
-    static bool RunUntil(const std::function<bool()>& done)
+    static bool RunUntil(const std::function<bool()>& done, int polls = 12000)
     {
-        for (int i = 0; i < 12000; ++i) {
+        for (int i = 0; i < polls; ++i) {
             if (done()) return true;
             wxTheApp->ProcessPendingEvents();
             wxTheApp->Yield(true);
@@ -181,6 +185,58 @@ TEST_F(MainWindowWalkTest, BundledExampleThroughEveryWindowThenSavedAndLoadedAga
     ASSERT_EQ(gPowderPatternRegistry.GetCount(), 2);
     EXPECT_EQ(gPowderPatternRegistry.GetByIndex(1).GetComponentCount(), 1);
     EndStep("8-reloaded");
+}
+
+// Every text control under window that is shown, with the label of its row.
+void CollectTextControls(wxWindow* window, std::vector<std::pair<std::string, wxTextCtrl*>>& found)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        // Pages behind the one in front are hidden; rows of unused parameters too.
+        if (!child->IsShown() && dynamic_cast<wxNotebook*>(window) == nullptr) continue;
+        if (auto* text = dynamic_cast<wxTextCtrl*>(child)) {
+            std::string label = "?";
+            if (auto* field = dynamic_cast<WXField*>(window)) label = field->GetLabelControl()->GetLabel().utf8_string();
+            found.emplace_back(label, text);
+        }
+        CollectTextControls(child, found);
+    }
+}
+
+TEST_F(MainWindowWalkTest, EveryFieldOfTheBundledExampleShowsItsValueWhole)
+{
+    AnswerFileDialog(kExample);
+    SendMenuCommand(mainFrame, MENU_FILE_LOAD);
+    ASSERT_EQ(gCrystalRegistry.GetCount(), 1);
+    // A few pages' worth of fields, seen as a user would page through them.
+    for (size_t page = 0; page < notebook->GetPageCount(); ++page) {
+        notebook->SetSelection(page);
+        RunUntil([] { return false; }, 20);
+    }
+    std::vector<std::pair<std::string, wxTextCtrl*>> fields;
+    CollectTextControls(mainFrame, fields);
+    ASSERT_GT(fields.size(), 30u) << "the crystal, its atoms, the data and the optimiser";
+    int checked = 0;
+    for (const auto& [label, text] : fields) {
+        const std::string value = TextOf(text);
+        if (value.empty()) continue;
+        ++checked;
+        EXPECT_TRUE(ShowsWhole(text, value)) << label << " cuts \"" << value << "\" (width "
+                                             << text->GetSize().GetWidth() << ", least " << text->GetMinSize().GetWidth()
+                                             << ", inside " << text->GetClientSize().GetWidth() << ")";
+    }
+    EXPECT_GT(checked, 30);
+    // A value wider than any the field was made for widens it too.
+    auto* crystalWindow = dynamic_cast<WXCrystal*>(gCrystalRegistry.GetByIndex(0).WXGetWindow());
+    ASSERT_NE(crystalWindow, nullptr);
+    wxTextCtrl* a = crystalWindow->GetLatticeField(0)->GetTextControl();
+    RefinablePar& aPar = gCrystalRegistry.GetByIndex(0).GetPar(0L);
+    aPar.SetLimited(false);
+    aPar.SetValue(12345.5f);
+    crystalWindow->PullFromObject();
+    ProcessPending();
+    EXPECT_EQ(TextOf(a), "12345.500000");
+    EXPECT_TRUE(ShowsWhole(a, TextOf(a)));
+    EndStep("fields");
 }
 
 } // namespace

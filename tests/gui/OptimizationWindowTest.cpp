@@ -1,9 +1,11 @@
 // The optimiser's panel and the run thread it starts.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include <wx/choice.h>
 #include <wx/textctrl.h>
 
 #include "GuiTestSupport.h"
@@ -429,6 +431,125 @@ TEST_F(OptimizationWindowTest, SecondRunIsRefusedWhileRunningAndStopEndsTheRun)
     EXPECT_GT(panel.GetTrialCounter().load(), 99990000) << "stopped long before the trials were used up";
     EXPECT_TRUE(probeWindow->IsEnabled());
     EXPECT_NE(out.Text().find("Refinement Stopped."), std::string::npos);
+}
+
+TEST_F(OptimizationWindowTest, RunIsRefusedWhileAnotherRunUsesOneOfItsObjects)
+{
+    WXMonteCarloObj& panel = MakeOptimizer();
+    RunProbe& shared = MakeProbe();
+    opt->AddRefinedObject(shared);
+    opt->AddCostFunction(shared, 0, 1.0f);
+    // Objects of the second optimiser: one apart, one made of the shared one
+    // (as a data set or a powder phase is of its crystal).
+    RunProbe apart("apart");
+    RunProbe holder("holder");
+    holder.AddSubObject(shared);
+    shared.gateClosed = true;
+    RunMenu(panel, ID_GLOBALOPT_MENU_OPT_RUN);
+    ASSERT_TRUE(WaitUntil([&] { return opt->IsOptimizing(); }));
+
+    struct Case {
+        const char* what;
+        std::function<void(MonteCarloObj&)> setUp;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"refines the same object", [&](MonteCarloObj& o) { o.AddRefinedObject(shared); o.AddCostFunction(shared, 1, 1); },
+         true},
+        {"its cost function is of that object",
+         [&](MonteCarloObj& o) { o.AddRefinedObject(apart); o.AddCostFunction(shared, 0, 1); }, true},
+        {"refines what refers to that object",
+         [&](MonteCarloObj& o) { o.AddRefinedObject(holder); o.AddCostFunction(holder, 0, 1); }, true},
+        {"shares nothing", [&](MonteCarloObj& o) { o.AddRefinedObject(apart); o.AddCostFunction(apart, 0, 1); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MonteCarloObj second("Second");
+        second.GetAlgorithmOption().SetChoice(ALGORITHM_SIMULATED_ANNEALING);
+        c.setUp(second);
+        auto* secondPanel = dynamic_cast<WXMonteCarloObj*>(second.WXGetWindow());
+        ASSERT_NE(secondPanel, nullptr);
+        secondPanel->GetTrialCounter().store(20);
+        dialogs.calls.clear();
+        CoutCapture out;
+        RunMenu(*secondPanel, ID_GLOBALOPT_MENU_OPT_RUN);
+        if (c.refused) {
+            ASSERT_EQ(dialogs.calls.size(), 1u);
+            EXPECT_EQ(dialogs.calls[0].caption, "Huh ?");
+            EXPECT_NE(dialogs.calls[0].message.find("\"Solver\""), std::string::npos) << dialogs.calls[0].message;
+            EXPECT_NE(dialogs.calls[0].message.find("\"probe\""), std::string::npos) << dialogs.calls[0].message;
+            EXPECT_FALSE(secondPanel->IsRunInProgress());
+            EXPECT_EQ(secondPanel->GetTrialCounter().load(), 20);
+        } else {
+            EXPECT_TRUE(dialogs.calls.empty());
+            EXPECT_TRUE(WaitUntil([&] { return !secondPanel->IsRunInProgress(); }));
+            EXPECT_EQ(secondPanel->GetTrialCounter().load(), 0);
+        }
+        ASSERT_TRUE(WaitUntil([] { return WXGlobalOptimRunThread::GetLiveCount() == 1; }));
+    }
+
+    RunMenu(panel, ID_GLOBALOPT_MENU_OPT_STOP);
+    shared.gateClosed = false;
+    ASSERT_TRUE(WaitUntil([] { return WXGlobalOptimRunThread::GetLiveCount() == 0; }));
+    holder.RemoveSubObject(shared);
+}
+
+TEST_F(OptimizationWindowTest, LimitsWeightsAndOptionsAreRefusedWhileTheRunReadsThem)
+{
+    WXMonteCarloObj& panel = MakeOptimizer();
+    RunProbe& p = MakeProbe();
+    opt->AddRefinedObject(p);
+    opt->AddCostFunction(p, 0, 1.0f);
+    ASSERT_EQ(panel.GetCostFunctionRows().size(), 1u);
+    struct Field {
+        const char* label;
+        WXFieldParBase* field;
+        std::function<float()> value;
+    };
+    const Field fields[] = {
+        {"Temperature Max:", panel.GetTemperatureMaxField(), [&] { return opt->GetTemperatureMax(); }},
+        {"Temperature Min:", panel.GetTemperatureMinField(), [&] { return opt->GetTemperatureMin(); }},
+        {"Amplitude Max:", panel.GetAmplitudeMaxField(), [&] { return opt->GetAmplitudeMax(); }},
+        {"Amplitude Min:", panel.GetAmplitudeMinField(), [&] { return opt->GetAmplitudeMin(); }},
+        {"weight of probe:Cost A", panel.GetCostFunctionRows()[0]->GetWeightField(),
+         [&] { return opt->GetCostFunctionWeight(0); }},
+    };
+    WXFieldOption* algorithm = nullptr;
+    for (long i = 0; i < panel.GetChildList().GetCount(); ++i)
+        if (auto* row = dynamic_cast<WXFieldOption*>(panel.GetChildList().Get(i)))
+            if (row->GetOption() == &opt->GetAlgorithmOption()) algorithm = row;
+    ASSERT_NE(algorithm, nullptr);
+
+    p.gateClosed = true;
+    RunMenu(panel, ID_GLOBALOPT_MENU_OPT_RUN);
+    ASSERT_TRUE(WaitUntil([&] { return opt->IsOptimizing(); }));
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.label);
+        const float kept = f.value();
+        dialogs.calls.clear();
+        TypeText(TextOfField(f.field), "0.5");
+        PressEnter(TextOfField(f.field));
+        EXPECT_EQ(f.value(), kept);
+        ASSERT_EQ(dialogs.calls.size(), 1u);
+        EXPECT_EQ(dialogs.calls[0].caption, "Whooops");
+        EXPECT_NE(dialogs.calls[0].message.find(f.label), std::string::npos) << dialogs.calls[0].message;
+        EXPECT_NE(dialogs.calls[0].message.find("\"Solver\""), std::string::npos);
+        EXPECT_EQ(TextOf(TextOfField(f.field)), FormatFixed(kept)) << "the kept value shows again";
+    }
+    dialogs.calls.clear();
+    SelectChoice(algorithm->GetChoiceControl(), ALGORITHM_PARALLEL_TEMPERING);
+    EXPECT_EQ(opt->GetAlgorithmOption().GetChoice(), ALGORITHM_SIMULATED_ANNEALING);
+    EXPECT_EQ(algorithm->GetChoiceControl()->GetSelection(), ALGORITHM_SIMULATED_ANNEALING);
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_NE(dialogs.calls[0].message.find("Algorithm"), std::string::npos);
+
+    RunMenu(panel, ID_GLOBALOPT_MENU_OPT_STOP);
+    p.gateClosed = false;
+    ASSERT_TRUE(WaitUntil([] { return WXGlobalOptimRunThread::GetLiveCount() == 0; }));
+    // Between runs they change again.
+    TypeText(TextOfField(panel.GetTemperatureMaxField()), "0.5");
+    PressEnter(TextOfField(panel.GetTemperatureMaxField()));
+    EXPECT_FLOAT_EQ(opt->GetTemperatureMax(), 0.5f);
 }
 
 TEST_F(OptimizationWindowTest, RunAfterACompletedRunEndsAtOnce)

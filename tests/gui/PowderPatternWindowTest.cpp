@@ -71,7 +71,8 @@ TEST_F(PowderWindowTest, PanelShowsItsRowsInOrder)
         EXPECT_EQ(rows.Get(2 + i), field);
         EXPECT_EQ(field->GetLabelControl()->GetLabel(), labels[i]);
         EXPECT_EQ(field->GetPar()->GetName(), names[i]);
-        EXPECT_EQ(field->GetTextControl()->GetMinSize().GetWidth(), 90);
+        EXPECT_GE(field->GetTextControl()->GetMinSize().GetWidth(), 90);
+        EXPECT_TRUE(ShowsWhole(field->GetTextControl(), "-0.000000"));
         EXPECT_EQ(TextOf(field->GetTextControl()), "0.000000");
     }
     EXPECT_EQ(rows.Get(5), panel->GetMaxSinThetaOvLambdaField());
