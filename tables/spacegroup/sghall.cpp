@@ -141,8 +141,10 @@ int ReadOriginShift(const char* text, int stop, int t[3], int tbase)
         errno = 0;
         const long n = std::strtol(text + i, &end, 10);
         if (end == text + i || errno == ERANGE) return -(i + 1);
+        // n first: a long times the factor may overflow even a long long.
+        if (n < INT_MIN || n > INT_MAX) return -(i + 1);
         const long long scaled = (long long)n * factor;
-        if (n < INT_MIN || n > INT_MAX || scaled < INT_MIN || scaled > INT_MAX) return -(i + 1);
+        if (scaled < INT_MIN || scaled > INT_MAX) return -(i + 1);
         v[k] = int(scaled);
         i = int(end - text);
     }

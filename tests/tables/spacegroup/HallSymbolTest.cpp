@@ -278,6 +278,8 @@ TEST(HallParser, ReadOriginShift)
     EXPECT_EQ(ReadOriginShift("1,,2,3)", ')', t, 72), -3);
     EXPECT_EQ(ReadOriginShift("4294967310 0 0)", ')', t, 72), -1);
     EXPECT_EQ(ReadOriginShift("357913942 0 0)", ')', t, 72), -1);   // 6 times it leaves the int range
+    // A long whose product with the factor overflows even a long long (found by fuzzing).
+    EXPECT_EQ(ReadOriginShift("2888888888888888888 0 0)", ')', t, 72), -1);
     EXPECT_EQ(ReadOriginShift("357913941 0 0)", ')', t, 72), 14);
     EXPECT_EQ(t[0], 2147483646);
 }
