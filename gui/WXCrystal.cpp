@@ -421,7 +421,8 @@ void WXCrystal::RequestRebuildAndWait()
         mRebuildRequested = true;
         wxQueueEvent(view, new wxCommandEvent(wxEVT_MENU, ID_GLCRYSTAL_MENU_UPDATE));
     }
-    while (!mListRebuilt.load()) wxMilliSleep(10);
+    // Polled finely: the run stands still for as long as this takes.
+    while (!mListRebuilt.load()) wxMilliSleep(2);
 }
 
 void WXCrystal::CompileDisplayList(bool onlyIndependentAtoms, const float limits[6])
