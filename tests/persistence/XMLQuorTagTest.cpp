@@ -96,6 +96,29 @@ TEST(XMLQuorTagReader, AnAttributeWithoutValueDoesNotSwallowTheFollowingTags)
     EXPECT_NE(FailureOf([&] { is >> tag; }).find("has no value"), std::string::npos);
 }
 
+TEST(XMLQuorTagReader, AMalformedTagIsARefusalAndACutOneTheLibrarysError)
+{
+    // Only the cut file is a failure worth a rescue copy of the working set.
+    const std::pair<const char*, bool> cases[] = {{"<A broken>", true}, {"<A x=\"1", false}};
+    for (const auto& [text, refusal] : cases) {
+        SCOPED_TRACE(text);
+        std::istringstream is(text);
+        XMLQuorTag tag;
+        testing::internal::CaptureStdout();
+        try {
+            is >> tag;
+            ADD_FAILURE() << "accepted";
+        } catch (const KestrixRefusal& e) {
+            EXPECT_TRUE(refusal) << e.GetMessage();
+        } catch (const KestrixException& e) {
+            EXPECT_FALSE(refusal) << e.GetMessage();
+            EXPECT_EQ(e.GetMessage().rfind("operator>>(std::istream&, XMLQuorTag&): the input ends inside a tag", 0),
+                      0u);
+        }
+        testing::internal::GetCapturedStdout();
+    }
+}
+
 TEST(XMLQuorTagReader, KeepsOnlyTheLatestTagAndRestoresWhiteSpaceSkipping)
 {
     std::istringstream is("<A a=\"1\" b=\"2\"> 7 <B/>");
