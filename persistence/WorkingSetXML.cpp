@@ -49,14 +49,23 @@ void WriteWorkingSet(std::ostream& os)
     os << root;
 }
 
-// The text of any failure, for the messages that name the file.
-std::string FailureText(std::exception_ptr failure)
+// Throws message, naming the file, for a failure inside a save or a load. A
+// failure of the library's own type has already printed its banner and, when
+// it warranted one, made its rescue save: the wrapper must not make a second.
+[[noreturn]] void ThrowNamingTheFile(std::exception_ptr failure, const std::string& what)
 {
+    std::string message;
+    bool rescued = false;
     try {
         std::rethrow_exception(failure);
+    } catch (const KestrixException&) {
+        message = what + DescribeCurrentException();
+        rescued = true;
     } catch (...) {
-        return DescribeCurrentException();
+        message = what + DescribeCurrentException();
     }
+    if (rescued) throw KestrixRefusal(message);
+    throw KestrixException(message);
 }
 
 // A new object reads its element; one whose element fails is deleted, so
@@ -120,7 +129,7 @@ void SaveAllObjectsXML(const std::string& fileName)
     }
     if (!failure) return;
     if (!opened) throw KestrixException("SaveAllObjectsXML(): cannot open the file \"" + fileName + "\" for writing");
-    throw KestrixException("SaveAllObjectsXML(): the file \"" + fileName + "\" was not saved: " + FailureText(failure));
+    ThrowNamingTheFile(failure, "SaveAllObjectsXML(): the file \"" + fileName + "\" was not saved: ");
 }
 
 void LoadAllObjectsXML(const std::string& fileName)
@@ -136,15 +145,7 @@ void LoadAllObjectsXML(const std::string& fileName)
         failure = std::current_exception();
     }
     if (!failure) return;
-    const std::string message =
-        "LoadAllObjectsXML(): the file \"" + fileName + "\" could not be loaded: " + FailureText(failure);
-    try {
-        std::rethrow_exception(failure);
-    } catch (const KestrixRefusal&) {
-        throw KestrixRefusal(message);
-    } catch (...) {
-    }
-    throw KestrixException(message);
+    ThrowNamingTheFile(failure, "LoadAllObjectsXML(): the file \"" + fileName + "\" could not be loaded: ");
 }
 
 void InstallWorkingSetWriter() { SetSaveAllObjectsXMLHook(&SaveAllObjectsXML); }

@@ -163,6 +163,42 @@ TEST_F(WorkingSetXML, BadFilesAreReportedByNameAndKeepWhatWasComplete)
     EXPECT_EQ(gCrystalRegistry.GetCount(), 1);
 }
 
+long RescueFileCount()
+{
+    long n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (entry.path().filename().string().rfind("Kestrix", 0) == 0) ++n;
+    return n;
+}
+
+TEST_F(WorkingSetXML, AFailedLoadMakesOneRescueSaveAtMost)
+{
+    const std::string complete = "  <Crystal Name=\"A\" SpaceGroup=\"P 1\"></Crystal>\n";
+    struct Case {
+        const char* file;
+        std::string text;
+        long saves;
+    };
+    const Case cases[] = {
+        // The library's error inside the load has made its save: the load's
+        // own report must not make another.
+        {"cut.xml", kHead + complete + "  <Crystal Name=\"B\" SpaceGroup=\"P 1\">\n    <Par Name=\"a\">3", 1},
+        {"nowavelength.xml", kHead + complete + "  <DiffractionDataSingleCrystal Name=\"D\" Crystal=\"A\">\n"
+                             "    <Radiation><Par Limited=\"0\" Name=\"Wavelength\">0</Par></Radiation>\n"
+                             "    <HKLIobsSigmaWeightList>\n 1 0 0 5 1 1\n    </HKLIobsSigmaWeightList>\n"
+                             "  </DiffractionDataSingleCrystal>\n</Kestrix>", 1},
+        {"noend.xml", kHead + complete, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.file);
+        WriteFile(k.file, k.text);
+        const long before = RescueFileCount();
+        EXPECT_NE(FailureOf([&] { LoadAllObjectsXML(k.file); }), "");
+        EXPECT_EQ(RescueFileCount() - before, k.saves);
+        while (gCrystalRegistry.GetCount() > 0) delete &gCrystalRegistry.GetByIndex(0);
+    }
+}
+
 TEST_F(WorkingSetXML, AFailedSaveLeavesThePreviousFile)
 {
     Crystal* c = MakeCrystal("NaCl", 5.64f);
