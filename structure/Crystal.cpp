@@ -179,7 +179,9 @@ void Crystal::InitRefParList()
     bool used[6] = {true, true, true, true, true, true};
     if (LatticeConstraintsApply()) {
         const int number = mSpaceGroup.GetSgNumber();
-        if (number <= 15) {
+        if (mSpaceGroup.HasRhombohedralAxes()) {
+            used[1] = used[2] = used[4] = used[5] = false;
+        } else if (number <= 15) {
             const int axis = mSpaceGroup.GetUniqueAxis();
             for (int i = 3; i < 6; ++i)
                 if (i - 3 != axis) used[i] = false;
@@ -320,7 +322,11 @@ void Crystal::ApplyLatticeConstraints(float cell[6]) const
 {
     if (!LatticeConstraintsApply()) return;
     const int number = mSpaceGroup.GetSgNumber();
-    if (number <= 15) {
+    if (mSpaceGroup.HasRhombohedralAxes()) {
+        // The operations permute the axes (x,y,z -> z,x,y): the metric must too.
+        cell[1] = cell[2] = cell[0];
+        cell[4] = cell[5] = cell[3];
+    } else if (number <= 15) {
         const int axis = mSpaceGroup.GetUniqueAxis();
         for (int i = 0; i < 3; ++i)
             if (i != axis) cell[3 + i] = kHalfPi;

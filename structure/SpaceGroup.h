@@ -54,6 +54,9 @@ public:
     const RefinableObjClock& GetClock() const { return mClock; }
     // 0, 1 or 2 for a, b or c (monoclinic groups; 0 for all others).
     int GetUniqueAxis() const { return mUniqueAxis; }
+    // True for a rhombohedral group on rhombohedral axes (the ':R' settings,
+    // Hall symbols " P 3*"...): its cell has a = b = c and equal angles.
+    bool HasRhombohedralAxes() const { return mEntry.SgNumber >= 143 && mEntry.extensionChar == 'R'; }
     const AsymmetricUnit& GetAsymmetricUnit() const { return mAsymmetricUnit; }
 
     // 0 not equivalent, 1 equivalent, 2 Friedel mates (acentric groups only).

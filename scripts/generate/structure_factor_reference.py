@@ -54,6 +54,16 @@ STRUCTURES = [
      "alpha-Al2O3, Lewis, Schwarzenbach & Flack, Acta Cryst. A38 (1982) 733; "
      "rhombohedral centring in hexagonal axes, centrosymmetric, special "
      "positions"),
+    # The same corundum on rhombohedral axes: a_r = (2a + b + c)/3,
+    # b_r = (-a + b + c)/3, c_r = (-a - 2b + c)/3 of the hexagonal cell (same
+    # origin), so x_r = (x + z, -x + y + z, -y + z); cell rounded as written.
+    ("corundum_rhombohedral", "R -3 c:R", "R -3 c:R",
+     (5.129483, 5.129483, 5.129483, 55.2915, 55.2915, 55.2915),
+     [("Al", "Al", 0.35216, 0.35216, 0.35216, 0.30),
+      ("O", "O", 0.55624, -0.05624, 0.25, 0.35)],
+     "alpha-Al2O3 as above, on rhombohedral axes (a_r = sqrt(3a^2 + c^2)/3, "
+     "sin(alpha/2) = 3a / (2 sqrt(3a^2 + c^2))): primitive, the three-fold "
+     "axis along a + b + c"),
     ("silicon", "F d -3 m", "F d -3 m:1",
      (5.43102, 5.43102, 5.43102, 90, 90, 90),
      [("Si", "Si", 0.0, 0.0, 0.0, 0.46)],

@@ -121,4 +121,5 @@ TEST_P(StructureFactorReference, AgreesWithAnIndependentCalculation)
 }
 
 INSTANTIATE_TEST_SUITE_P(PublishedStructures, StructureFactorReference,
-                         testing::Values("rutile", "quartz", "corundum", "silicon", "sphalerite"));
+                         testing::Values("rutile", "quartz", "corundum", "corundum_rhombohedral", "silicon",
+                                         "sphalerite"));

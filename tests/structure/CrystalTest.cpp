@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -282,6 +283,77 @@ TEST(CrystalTest, ConstrainLatticeWritesTheStoredCell)
     float x = 1, y = 1, z = 1;
     crystal.FractionalToOrthonormal(x, y, z);
     EXPECT_NEAR(z, 9, 1e-5f);
+}
+
+// Largest change of a distance under the crystal's own operations: zero
+// only when the cell's metric has the symmetry the operations describe.
+float LargestDistanceChangeUnderSymmetry(const Crystal& crystal)
+{
+    const float p[3] = {0.11f, 0.23f, 0.37f}, q[3] = {0.41f, 0.07f, 0.19f};
+    const QuorMatrix<float> cp = crystal.GetSpaceGroup().GetSymmetricPositions(p[0], p[1], p[2]);
+    const QuorMatrix<float> cq = crystal.GetSpaceGroup().GetSymmetricPositions(q[0], q[1], q[2]);
+    const auto distance = [&crystal](float dx, float dy, float dz) {
+        crystal.FractionalToOrthonormal(dx, dy, dz);
+        return Norm(dx, dy, dz);
+    };
+    const float original = distance(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+    float worst = 0;
+    for (long i = 0; i < cp.rows(); ++i)
+        worst = std::max(worst, std::fabs(distance(cp(i, 0) - cq(i, 0), cp(i, 1) - cq(i, 1), cp(i, 2) - cq(i, 2)) -
+                                          original));
+    return worst;
+}
+
+// Rhombohedral groups on rhombohedral axes permute the axes, so their cell
+// has a = b = c and alpha = beta = gamma; on hexagonal axes the hexagonal
+// metric stays.
+TEST(CrystalTest, RhombohedralAxesConstrainTheCellToEqualLengthsAndAngles)
+{
+    CoutCapture quiet;
+    const float a = 10, b = 11, c = 12, alpha = 70 * kDeg, beta = 75 * kDeg, gamma = 80 * kDeg;
+    const float r = kHalfPi, hex = 2.0943952f;
+    const struct {
+        const char* symbol;
+        int number;
+        bool rhombohedral;
+    } cases[] = {
+        {"R 3:R", 146, true},     {"R -3:R", 148, true},    {"R 3 2:R", 155, true},  {"R 3 m:R", 160, true},
+        {"R 3 c:R", 161, true},   {"R -3 m:R", 166, true},  {"R -3 c:R", 167, true}, {"-P 3* 2n", 167, true},
+        {"R 3:H", 146, false},    {"R -3 c:H", 167, false}, {"R -3 m", 166, false},  {"P -3 m 1", 164, false},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.symbol);
+        Crystal crystal;
+        crystal.Init(a, b, c, alpha, beta, gamma, cs.symbol, "");
+        ASSERT_EQ(crystal.GetSpaceGroup().GetName(), cs.symbol);
+        EXPECT_EQ(crystal.GetSpaceGroup().GetSgNumber(), cs.number);
+        EXPECT_EQ(crystal.GetSpaceGroup().HasRhombohedralAxes(), cs.rhombohedral);
+        const float rhombCell[6] = {a, a, a, alpha, alpha, alpha}, hexCell[6] = {a, a, c, r, r, hex};
+        const bool rhombUsed[6] = {true, false, false, true, false, false};
+        const bool hexUsed[6] = {true, false, true, false, false, false};
+        const float* cell = cs.rhombohedral ? rhombCell : hexCell;
+        const bool* used = cs.rhombohedral ? rhombUsed : hexUsed;
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(crystal.LatticePar(i), cell[i]) << i;
+            EXPECT_EQ(crystal.GetPar(static_cast<long>(i)).IsUsed(), used[i]) << i;
+        }
+        EXPECT_NEAR(LargestDistanceChangeUnderSymmetry(crystal), 0.0f, 1e-4f);
+
+        // Written into the stored cell, and the flags follow the option.
+        crystal.ConstrainLatticeToSpaceGroup();
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(crystal.GetPar(static_cast<long>(i)).GetValue(), cell[i]) << i;
+        crystal.GetOption(1L).SetChoice(1);
+        for (int i = 0; i < 6; ++i) EXPECT_TRUE(crystal.GetPar(static_cast<long>(i)).IsUsed()) << i;
+        crystal.GetOption(1L).SetChoice(0);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(crystal.GetPar(static_cast<long>(i)).IsUsed(), used[i]) << i;
+    }
+
+    // Unconstrained, a cell without the symmetry shows the mismatch the
+    // constraint prevents.
+    Crystal free;
+    free.GetOption(1L).SetChoice(1);
+    free.Init(a, b, c, alpha, beta, gamma, "R -3 c:R", "");
+    EXPECT_GT(LargestDistanceChangeUnderSymmetry(free), 0.1f);
 }
 
 TEST(CrystalTest, LatticeParIndexOutOfRangeThrows)
