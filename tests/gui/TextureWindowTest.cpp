@@ -67,6 +67,8 @@ TEST_F(TextureWindowTest, PanelHasTheAddPhaseMenuAndThePhaseRegistry)
     WXQuorObjBasicList& children = texturePanel->GetChildList();
     ASSERT_EQ(children.GetCount(), 2);
     EXPECT_EQ(children.Get(1), texturePanel->GetPhaseRegistryWindow());
+    // The list of phases is headed like every other list of a panel.
+    EXPECT_EQ(texturePanel->GetPhaseRegistryWindow()->GetHeading()->GetLabel(), "Texture phases");
     EXPECT_EQ(Rows().GetCount(), 0);
     // The texture itself knows no window.
     EXPECT_EQ(Texture().WXGetWindow(), nullptr);
