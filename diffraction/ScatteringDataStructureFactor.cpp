@@ -156,6 +156,145 @@ void FactorisedSetup::Update(const float* hp, const float* kp, const float* lp, 
     axis.assign(6L * std::max(span, kFactorisedRegisterSpan), 0.0f);
 }
 
+// What the sums over the atoms read: the components, the reflections in use
+// and how the space group is handled.
+struct PhaseSumInput {
+    const ScatteringComponentList& components;
+    const QuorVector<long>& powerIndex;
+    const SgOps& ops;
+    bool centro;
+    bool inversionAtOrigin;
+    int nUsed;
+    const float* h;
+    const float* k;
+    const float* l;
+    bool useApproximation;
+};
+
+// The cosines and sines of 2 pi m x for the setup's indices m along one axis.
+// The tabulated mode reads them at the position in 1/10000 of the cell, the
+// index (m * X) mod 10000 stepped by X from the first index.
+void FillAxisTerms(const FactorisedSetup& setup, int a, float x, bool useApproximation, float* c, float* sn)
+{
+    if (useApproximation) {
+        const float* cosT = GetCosTable();
+        const float* sinT = GetSinTable();
+        const int X = ReduceModTableSize(static_cast<long>(x * kSinCosTableSize));
+        int t = ReduceModTableSize(static_cast<long>(setup.lo[a]) * X);
+        for (int m = 0; m < setup.size[a]; ++m) {
+            c[m] = cosT[t];
+            sn[m] = sinT[t];
+            t += X;
+            t -= (t >= kSinCosTableSize) * kSinCosTableSize;
+        }
+    } else {
+        SinCos2PiSeries(x, setup.lo[a], setup.size[a], sn, c);
+    }
+}
+
+// Per-axis terms of each atom times per-reflection coefficients: no phase
+// per symmetric position.
+void SumFactorised(const PhaseSumInput& in, std::vector<QuorVector<float>>& rg, std::vector<QuorVector<float>>& ig)
+{
+    thread_local FactorisedSetup setup;
+    const bool shifted = in.centro && !in.inversionAtOrigin;
+    const int inv[3] = {shifted ? in.ops.InvTr[0] : 0, shifted ? in.ops.InvTr[1] : 0, shifted ? in.ops.InvTr[2] : 0};
+    setup.Update(in.h, in.k, in.l, in.nUsed, in.ops, inv);
+    float* terms[3][2];
+    float* next = setup.axis.data();
+    const int stride = std::max(setup.span, kFactorisedRegisterSpan);
+    for (int a = 0; a < 3; ++a) {
+        terms[a][0] = next;
+        terms[a][1] = next + stride;
+        next += 2L * stride;
+    }
+    const int nComponent = in.components.GetComponentCount();
+    for (int i = 0; i < nComponent; ++i) {
+        const long p = in.powerIndex(i);
+        if (p < 0) continue;
+        const ScatteringComponent& comp = in.components(i);
+        const float coord[3] = {comp.mX, comp.mY, comp.mZ};
+        for (int a = 0; a < 3; ++a) FillAxisTerms(setup, a, coord[a], in.useApproximation, terms[a][0], terms[a][1]);
+        AccumulatePhasesFactorised(setup.ih.data(), setup.ik.data(), setup.il.data(), in.nUsed, setup.span,
+                                   terms[0][0], terms[0][1], terms[1][0], terms[1][1], terms[2][0], terms[2][1],
+                                   setup.coef.data(), setup.realPhases, comp.mOccupancy * comp.mDynPopCorr,
+                                   rg[p].data(), in.centro ? nullptr : ig[p].data());
+    }
+}
+
+// One phase per symmetric position of each atom, for every group. With the
+// inversion centre away from the origin, the positions are taken relative to
+// it and the phase of the centre is applied afterwards.
+void SumPerSymmetricPosition(const PhaseSumInput& in, const int* hTab, const int* kTab, const int* lTab,
+                             std::vector<QuorVector<float>>& rg, std::vector<QuorVector<float>>& ig)
+{
+    const SgOps& ops = in.ops;
+    double shift[3] = {0, 0, 0};
+    if (in.centro && !in.inversionAtOrigin) {
+        for (int c = 0; c < 3; ++c) shift[c] = ops.InvTr[c] / 24.0;
+    }
+    const int nComponent = in.components.GetComponentCount();
+    for (int i = 0; i < nComponent; ++i) {
+        const long p = in.powerIndex(i);
+        if (p < 0) continue;
+        const ScatteringComponent& comp = in.components(i);
+        const float w = comp.mOccupancy * comp.mDynPopCorr;
+        float* re = rg[p].data();
+        float* im = in.centro ? nullptr : ig[p].data();
+        for (int s = 0; s < ops.nRTMx; ++s) {
+            const RTMx& m = ops.SeitzMx[s];
+            const double x = comp.mX, y = comp.mY, z = comp.mZ;
+            const float xs = static_cast<float>(m.R[0] * x + m.R[1] * y + m.R[2] * z + m.T[0] / 12.0 - shift[0]);
+            const float ys = static_cast<float>(m.R[3] * x + m.R[4] * y + m.R[5] * z + m.T[1] / 12.0 - shift[1]);
+            const float zs = static_cast<float>(m.R[6] * x + m.R[7] * y + m.R[8] * z + m.T[2] / 12.0 - shift[2]);
+            if (in.useApproximation) {
+                const int ix = ReduceModTableSize(static_cast<long>(xs * kSinCosTableSize));
+                const int iy = ReduceModTableSize(static_cast<long>(ys * kSinCosTableSize));
+                const int iz = ReduceModTableSize(static_cast<long>(zs * kSinCosTableSize));
+                AccumulatePhasesTabulated(hTab, kTab, lTab, in.nUsed, ix, iy, iz, w, re, im);
+            } else {
+                AccumulatePhasesExact(in.h, in.k, in.l, in.nUsed, xs, ys, zs, w, re, im);
+            }
+        }
+    }
+}
+
+// The lattice centring as a factor per reflection (set to 1 beforehand),
+// computed exactly.
+void CentringFactors(const SgOps& ops, int sgNumber, const float* h2pi, const float* k2pi, const float* l2pi,
+                     int nUsed, float* factor)
+{
+    if (sgNumber >= 143 && sgNumber <= 167 && HasObverseRhombohedralCentring(ops)) {
+        for (int j = 0; j < nUsed; ++j) factor[j] = 1.0f + 2.0f * std::cos((h2pi[j] - k2pi[j] - l2pi[j]) / 3.0f);
+        return;
+    }
+    for (int j = 0; j < nUsed; ++j) {
+        float c = 1.0f;
+        for (int t = 1; t < ops.nLTr; ++t) {
+            c += std::cos(h2pi[j] * (ops.LTr[t][0] / 12.0f) + k2pi[j] * (ops.LTr[t][1] / 12.0f) +
+                          l2pi[j] * (ops.LTr[t][2] / 12.0f));
+        }
+        factor[j] = c;
+    }
+}
+
+// The phase of an inversion centre away from the origin, on the real sums
+// the centrosymmetric path produced.
+void ApplyInversionCentrePhase(const SgOps& ops, const float* h2pi, const float* k2pi, const float* l2pi, int nUsed,
+                               std::vector<QuorVector<float>>& rg, std::vector<QuorVector<float>>& ig)
+{
+    const int nPower = static_cast<int>(rg.size());
+    const float tx = ops.InvTr[0] / 24.0f, ty = ops.InvTr[1] / 24.0f, tz = ops.InvTr[2] / 24.0f;
+    for (int j = 0; j < nUsed; ++j) {
+        const float phase = h2pi[j] * tx + k2pi[j] * ty + l2pi[j] * tz;
+        const float c = std::cos(phase), s = std::sin(phase);
+        for (int p = 0; p < nPower; ++p) {
+            ig[p](j) = rg[p](j) * s;
+            rg[p](j) *= c;
+        }
+    }
+}
+
 } // namespace
 
 void ScatteringData::CalcSinThetaLambda() const
@@ -467,8 +606,6 @@ void ScatteringData::CalcGeometricStructureFactor(const ScatteringComponentList&
                                                   std::vector<QuorVector<float>>& ig, bool useApproximation) const
 {
     const SgOps& ops = spaceGroup.GetSgOps();
-    const int nSym = ops.nRTMx;
-    const int nTr = ops.nLTr;
     const bool centro = spaceGroup.HasInversionCentre();
     const bool inversionAtOrigin = spaceGroup.IsInversionAtOrigin();
     if (useApproximation) InitSinCosTables();
@@ -483,105 +620,18 @@ void ScatteringData::CalcGeometricStructureFactor(const ScatteringComponentList&
         ig[p] = 0.0f;
     }
 
-    // With the inversion centre away from the origin, the positions are
-    // taken relative to it and the phase of the centre is applied at the end.
-    double shift[3] = {0, 0, 0};
-    if (centro && !inversionAtOrigin) {
-        for (int c = 0; c < 3; ++c) shift[c] = ops.InvTr[c] / 24.0;
-    }
+    const PhaseSumInput in{components, powerIndex, ops,       centro,    inversionAtOrigin,
+                           nUsed,      mH.data(), mK.data(), mL.data(), useApproximation};
+    if (nUsed > 0 && HasFactorisedSums(ops, centro))
+        SumFactorised(in, rg, ig);
+    else
+        SumPerSymmetricPosition(in, mHTab.data(), mKTab.data(), mLTab.data(), rg, ig);
 
-    const int nComponent = components.GetComponentCount();
-    if (nUsed > 0 && HasFactorisedSums(ops, centro)) {
-        // Per-axis terms of each atom times per-reflection coefficients: no
-        // phase per symmetric position. The tabulated mode reads the per-axis
-        // terms from the tables at the atom's position in 1/10000 of the cell.
-        thread_local FactorisedSetup setup;
-        const int inv[3] = {centro && !inversionAtOrigin ? ops.InvTr[0] : 0,
-                            centro && !inversionAtOrigin ? ops.InvTr[1] : 0,
-                            centro && !inversionAtOrigin ? ops.InvTr[2] : 0};
-        setup.Update(mH.data(), mK.data(), mL.data(), nUsed, ops, inv);
-        const float* cosT = GetCosTable();
-        const float* sinT = GetSinTable();
-        float* terms[3][2];
-        float* next = setup.axis.data();
-        const int stride = std::max(setup.span, kFactorisedRegisterSpan);
-        for (int a = 0; a < 3; ++a) {
-            terms[a][0] = next;
-            terms[a][1] = next + stride;
-            next += 2L * stride;
-        }
-        for (int i = 0; i < nComponent; ++i) {
-            const long p = powerIndex(i);
-            if (p < 0) continue;
-            const ScatteringComponent& comp = components(i);
-            const float coord[3] = {comp.mX, comp.mY, comp.mZ};
-            for (int a = 0; a < 3; ++a) {
-                float* c = terms[a][0];
-                float* sn = terms[a][1];
-                if (useApproximation) {
-                    // Index (index * X) mod 10000, stepped by X from the first index.
-                    const int X = ReduceModTableSize(static_cast<long>(coord[a] * kSinCosTableSize));
-                    int t = ReduceModTableSize(static_cast<long>(setup.lo[a]) * X);
-                    for (int m = 0; m < setup.size[a]; ++m) {
-                        c[m] = cosT[t];
-                        sn[m] = sinT[t];
-                        t += X;
-                        t -= (t >= kSinCosTableSize) * kSinCosTableSize;
-                    }
-                } else {
-                    SinCos2PiSeries(coord[a], setup.lo[a], setup.size[a], sn, c);
-                }
-            }
-            AccumulatePhasesFactorised(setup.ih.data(), setup.ik.data(), setup.il.data(), nUsed, setup.span, terms[0][0],
-                                       terms[0][1], terms[1][0], terms[1][1], terms[2][0], terms[2][1],
-                                       setup.coef.data(), setup.realPhases, comp.mOccupancy * comp.mDynPopCorr,
-                                       rg[p].data(), centro ? nullptr : ig[p].data());
-        }
-    } else {
-        for (int i = 0; i < nComponent; ++i) {
-            const long p = powerIndex(i);
-            if (p < 0) continue;
-            const ScatteringComponent& comp = components(i);
-            const float w = comp.mOccupancy * comp.mDynPopCorr;
-            float* re = rg[p].data();
-            float* im = centro ? nullptr : ig[p].data();
-            for (int s = 0; s < nSym; ++s) {
-                const RTMx& m = ops.SeitzMx[s];
-                const double x = comp.mX, y = comp.mY, z = comp.mZ;
-                const float xs = static_cast<float>(m.R[0] * x + m.R[1] * y + m.R[2] * z + m.T[0] / 12.0 - shift[0]);
-                const float ys = static_cast<float>(m.R[3] * x + m.R[4] * y + m.R[5] * z + m.T[1] / 12.0 - shift[1]);
-                const float zs = static_cast<float>(m.R[6] * x + m.R[7] * y + m.R[8] * z + m.T[2] / 12.0 - shift[2]);
-                if (useApproximation) {
-                    const int ix = ReduceModTableSize(static_cast<long>(xs * kSinCosTableSize));
-                    const int iy = ReduceModTableSize(static_cast<long>(ys * kSinCosTableSize));
-                    const int iz = ReduceModTableSize(static_cast<long>(zs * kSinCosTableSize));
-                    AccumulatePhasesTabulated(mHTab.data(), mKTab.data(), mLTab.data(), nUsed, ix, iy, iz, w, re, im);
-                } else {
-                    AccumulatePhasesExact(mH.data(), mK.data(), mL.data(), nUsed, xs, ys, zs, w, re, im);
-                }
-            }
-        }
-    }
-
-    // Lattice centring: a factor per reflection, computed exactly.
-    if (nTr > 1) {
+    if (ops.nLTr > 1) {
         mCentringFactor.resize(nRefl);
         mCentringFactor = 1.0f;
-        const int number = spaceGroup.GetSgNumber();
-        if (number >= 143 && number <= 167 && HasObverseRhombohedralCentring(ops)) {
-            for (int j = 0; j < nUsed; ++j) {
-                mCentringFactor(j) = 1.0f + 2.0f * std::cos((mH2Pi(j) - mK2Pi(j) - mL2Pi(j)) / 3.0f);
-            }
-        } else {
-            for (int j = 0; j < nUsed; ++j) {
-                float c = 1.0f;
-                for (int t = 1; t < nTr; ++t) {
-                    c += std::cos(mH2Pi(j) * (ops.LTr[t][0] / 12.0f) + mK2Pi(j) * (ops.LTr[t][1] / 12.0f) +
-                                  mL2Pi(j) * (ops.LTr[t][2] / 12.0f));
-                }
-                mCentringFactor(j) = c;
-            }
-        }
+        CentringFactors(ops, spaceGroup.GetSgNumber(), mH2Pi.data(), mK2Pi.data(), mL2Pi.data(), nUsed,
+                        mCentringFactor.data());
         for (int p = 0; p < nPower; ++p) {
             rg[p] *= mCentringFactor;
             if (!centro) ig[p] *= mCentringFactor;
@@ -590,17 +640,7 @@ void ScatteringData::CalcGeometricStructureFactor(const ScatteringComponentList&
 
     if (centro) {
         for (int p = 0; p < nPower; ++p) rg[p] *= 2.0f;
-        if (!inversionAtOrigin) {
-            const float tx = ops.InvTr[0] / 24.0f, ty = ops.InvTr[1] / 24.0f, tz = ops.InvTr[2] / 24.0f;
-            for (int j = 0; j < nUsed; ++j) {
-                const float phase = mH2Pi(j) * tx + mK2Pi(j) * ty + mL2Pi(j) * tz;
-                const float c = std::cos(phase), s = std::sin(phase);
-                for (int p = 0; p < nPower; ++p) {
-                    ig[p](j) = rg[p](j) * s;
-                    rg[p](j) *= c;
-                }
-            }
-        }
+        if (!inversionAtOrigin) ApplyInversionCentrePhase(ops, mH2Pi.data(), mK2Pi.data(), mL2Pi.data(), nUsed, rg, ig);
     }
     mClockGeomStructFact.Tick();
 }

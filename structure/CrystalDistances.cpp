@@ -129,6 +129,168 @@ void GridCells(const FixedMetric& m, float dist, int references, int cells[3])
     }
 }
 
+// A grid of cells over the unit cell, in fixed point.
+struct CellGrid {
+    int cells[3] = {1, 1, 1};
+    int Count() const { return cells[0] * cells[1] * cells[2]; }
+    void CellOf(int X, int Y, int Z, int c[3]) const
+    {
+        c[0] = static_cast<int>((static_cast<long>(X) * cells[0]) >> 14);
+        c[1] = static_cast<int>((static_cast<long>(Y) * cells[1]) >> 14);
+        c[2] = static_cast<int>((static_cast<long>(Z) * cells[2]) >> 14);
+    }
+    int Index(const int c[3]) const { return (c[0] * cells[1] + c[1]) * cells[2] + c[2]; }
+    // The cells next to c along each axis (c itself included), with the
+    // periodic wrap, found without a division.
+    void Near(const int c[3], int near[3][3], int nearCount[3]) const
+    {
+        for (int a = 0; a < 3; ++a) {
+            if (cells[a] == 1) {
+                near[a][0] = 0;
+                nearCount[a] = 1;
+            } else {
+                near[a][0] = c[a] == 0 ? cells[a] - 1 : c[a] - 1;
+                near[a][1] = c[a];
+                near[a][2] = c[a] + 1 == cells[a] ? 0 : c[a] + 1;
+                nearCount[a] = 3;
+            }
+        }
+    }
+};
+
+// With a small asymmetric unit, only the copies within maxDist of it (through
+// the periodic wrap) are kept, and a component whose copy lies inside it
+// takes that copy as its reference. Returns the number of copies kept.
+long KeepCopiesNearUnit(const Crystal& crystal, const AsymmetricUnit& unit, float maxDist, long nbCopy,
+                        QuorVector<int>& copyXYZ, QuorVector<int>& refXYZ, std::vector<long>& copyComponent)
+{
+    const float xMax = unit.GetXMax(), yMax = unit.GetYMax(), zMax = unit.GetZMax();
+    if (!(xMax * yMax * zMax < 0.6f)) return nbCopy;
+    const int xM = ToFixed(xMax), yM = ToFixed(yMax), zM = ToFixed(zMax);
+    const float a = crystal.LatticePar(0), b = crystal.LatticePar(1), c = crystal.LatticePar(2);
+    const int hiX = static_cast<int>((maxDist / a + xMax) * kFixedOne);
+    const int loX = static_cast<int>((1 - maxDist / a) * kFixedOne);
+    const int hiY = static_cast<int>((maxDist / b + yMax) * kFixedOne);
+    const int loY = static_cast<int>((1 - maxDist / b) * kFixedOne);
+    const int hiZ = static_cast<int>((maxDist / c + zMax) * kFixedOne);
+    const int loZ = static_cast<int>((1 - maxDist / c) * kFixedOne);
+    long kept = 0;
+    for (long k = 0; k < nbCopy; ++k) {
+        const int x = copyXYZ(3 * k), y = copyXYZ(3 * k + 1), z = copyXYZ(3 * k + 2);
+        if (!((x < hiX || x > loX) && (y < hiY || y > loY) && (z < hiZ || z > loZ))) continue;
+        copyXYZ(3 * kept) = x;
+        copyXYZ(3 * kept + 1) = y;
+        copyXYZ(3 * kept + 2) = z;
+        copyComponent[kept] = copyComponent[k];
+        if (x <= xM && y <= yM && z <= zM) {
+            const long i = copyComponent[k];
+            refXYZ(3 * i) = x;
+            refXYZ(3 * i + 1) = y;
+            refXYZ(3 * i + 2) = z;
+        }
+        ++kept;
+    }
+    return kept;
+}
+
+// The references binned by cell (counting sort, in component order): the
+// components of cell c are items[start[c] .. start[c + 1]), and their
+// coordinates are copied in that order into cellRef, so that a cell's are
+// read in one run.
+void BinReferences(const CellGrid& grid, const int* ref, int n, std::vector<int>& cellStart, std::vector<int>& items,
+                   std::vector<int>& cursor, std::vector<int>& cellRef)
+{
+    cellStart.assign(grid.Count() + 1, 0);
+    items.resize(n);
+    for (int i = 0; i < n; ++i) {
+        int c[3];
+        grid.CellOf(ref[3 * i], ref[3 * i + 1], ref[3 * i + 2], c);
+        ++cellStart[grid.Index(c) + 1];
+    }
+    for (int c = 0; c < grid.Count(); ++c) cellStart[c + 1] += cellStart[c];
+    cursor.assign(cellStart.begin(), cellStart.end() - 1);
+    for (int i = 0; i < n; ++i) {
+        int c[3];
+        grid.CellOf(ref[3 * i], ref[3 * i + 1], ref[3 * i + 2], c);
+        items[cursor[grid.Index(c)]++] = i;
+    }
+    cellRef.resize(3L * n);
+    for (int e = 0; e < n; ++e) {
+        cellRef[3 * e] = ref[3 * items[e]];
+        cellRef[3 * e + 1] = ref[3 * items[e] + 1];
+        cellRef[3 * e + 2] = ref[3 * items[e] + 2];
+    }
+}
+
+// Each copy against the references of its own and the neighbouring cells, in
+// copy order: the pairs closer than keep2 (squared).
+void FindPairs(const CellGrid& grid, const FixedMetric& metric, float keep2, const QuorVector<int>& copyXYZ,
+               long nbCopy, const std::vector<int>& cellStart, const std::vector<int>& cellItem,
+               const std::vector<int>& cellRefXYZ, int n, std::vector<int>& pairCopy,
+               std::vector<int>& pairComponent, std::vector<float>& pairDist2)
+{
+    pairCopy.clear();
+    pairComponent.clear();
+    pairDist2.clear();
+    const int* start = cellStart.data();
+    const int* items = cellItem.data();
+    const int* cellRef = cellRefXYZ.data();
+    thread_local std::vector<float> runScratch;
+    runScratch.resize(std::max(n, 1));
+    float* const runDist2 = runScratch.data();
+    for (long k = 0; k < nbCopy; ++k) {
+        const int xk = copyXYZ(3 * k), yk = copyXYZ(3 * k + 1), zk = copyXYZ(3 * k + 2);
+        int c[3];
+        grid.CellOf(xk, yk, zk, c);
+        int near[3][3], nearCount[3];
+        grid.Near(c, near, nearCount);
+        for (int ax = 0; ax < nearCount[0]; ++ax) {
+            for (int ay = 0; ay < nearCount[1]; ++ay) {
+                const int row = (near[0][ax] * grid.cells[1] + near[1][ay]) * grid.cells[2];
+                for (int az = 0; az < nearCount[2]; ++az) {
+                    const int cell = row + near[2][az];
+                    const int end = start[cell + 1];
+                    // The distances of the run first (a loop the compiler
+                    // vectorises), then the few that are kept.
+                    const int first = start[cell];
+                    for (int e = first; e < end; ++e) {
+                        const int* r = cellRef + 3 * e;
+                        runDist2[e - first] = metric.Dist2(xk - r[0], yk - r[1], zk - r[2]);
+                    }
+                    for (int e = first; e < end; ++e) {
+                        const float d2 = runDist2[e - first];
+                        if (!(d2 < keep2)) continue;
+                        pairCopy.push_back(static_cast<int>(k));
+                        pairComponent.push_back(items[e]);
+                        pairDist2.push_back(d2);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The pairs grouped by component, each group in copy order (stable counting
+// sort).
+void GroupPairsByComponent(int n, const std::vector<int>& pairCopy, const std::vector<int>& pairComponent,
+                           const std::vector<float>& pairDist2, std::vector<int>& neighbourStart,
+                           std::vector<int>& neighbourCopy, std::vector<float>& neighbourDist2,
+                           std::vector<int>& cursor)
+{
+    const std::size_t nPair = pairCopy.size();
+    neighbourStart.assign(n + 1, 0);
+    for (std::size_t e = 0; e < nPair; ++e) ++neighbourStart[pairComponent[e] + 1];
+    for (int i = 0; i < n; ++i) neighbourStart[i + 1] += neighbourStart[i];
+    neighbourCopy.resize(nPair);
+    neighbourDist2.resize(nPair);
+    cursor.assign(neighbourStart.begin(), neighbourStart.end() - 1);
+    for (std::size_t e = 0; e < nPair; ++e) {
+        const int slot = cursor[pairComponent[e]]++;
+        neighbourCopy[slot] = pairCopy[e];
+        neighbourDist2[slot] = pairDist2[e];
+    }
+}
+
 // Dynamical-occupancy index of each component's power, -1 without a power.
 void PowerIndices(const ScatteringComponentList& list, std::vector<int>& indices)
 {
@@ -189,35 +351,8 @@ void Crystal::UpdateDistanceTable(float maxDist) const
         }
     }
 
-    const AsymmetricUnit& unit = mSpaceGroup.GetAsymmetricUnit();
-    const float xMax = unit.GetXMax(), yMax = unit.GetYMax(), zMax = unit.GetZMax();
-    if (xMax * yMax * zMax < 0.6f) {
-        const int xM = ToFixed(xMax), yM = ToFixed(yMax), zM = ToFixed(zMax);
-        const float a = LatticePar(0), b = LatticePar(1), c = LatticePar(2);
-        const int hiX = static_cast<int>((maxDist / a + xMax) * kFixedOne);
-        const int loX = static_cast<int>((1 - maxDist / a) * kFixedOne);
-        const int hiY = static_cast<int>((maxDist / b + yMax) * kFixedOne);
-        const int loY = static_cast<int>((1 - maxDist / b) * kFixedOne);
-        const int hiZ = static_cast<int>((maxDist / c + zMax) * kFixedOne);
-        const int loZ = static_cast<int>((1 - maxDist / c) * kFixedOne);
-        long kept = 0;
-        for (long k = 0; k < nbCopy; ++k) {
-            const int x = mDistCopyXYZ(3 * k), y = mDistCopyXYZ(3 * k + 1), z = mDistCopyXYZ(3 * k + 2);
-            if (!((x < hiX || x > loX) && (y < hiY || y > loY) && (z < hiZ || z > loZ))) continue;
-            mDistCopyXYZ(3 * kept) = x;
-            mDistCopyXYZ(3 * kept + 1) = y;
-            mDistCopyXYZ(3 * kept + 2) = z;
-            copyComponent[kept] = copyComponent[k];
-            if (x <= xM && y <= yM && z <= zM) {
-                const long i = copyComponent[k];
-                mDistRefXYZ(3 * i) = x;
-                mDistRefXYZ(3 * i + 1) = y;
-                mDistRefXYZ(3 * i + 2) = z;
-            }
-            ++kept;
-        }
-        nbCopy = kept;
-    }
+    nbCopy = KeepCopiesNearUnit(*this, mSpaceGroup.GetAsymmetricUnit(), maxDist, nbCopy, mDistCopyXYZ, mDistRefXYZ,
+                                copyComponent);
     // The pairs are kept up to maxDist, whichever copies were retained.
     mDistTableMaxDist = maxDist;
 
@@ -229,113 +364,19 @@ void Crystal::UpdateDistanceTable(float maxDist) const
     const FixedMetric metric{mOrthMatrix(0, 0), mOrthMatrix(0, 1), mOrthMatrix(0, 2),
                              mOrthMatrix(1, 1), mOrthMatrix(1, 2), mOrthMatrix(2, 2)};
     const float keep2 = maxDist * maxDist * 1.0001f + 1e-6f;
-    int cells[3] = {1, 1, 1};
+    CellGrid grid;
     mDistTableUsedCells = gUseDistanceCellList.load(std::memory_order_relaxed);
     // Few pairs: one run over all of them costs less than visiting cells.
     if (mDistTableUsedCells && static_cast<long>(n) * nbCopy > kDirectPairCount)
-        GridCells(metric, maxDist, n, cells);
-    const int nCell = cells[0] * cells[1] * cells[2];
-    auto cellOf = [&cells](int X, int Y, int Z, int c[3]) {
-        c[0] = static_cast<int>((static_cast<long>(X) * cells[0]) >> 14);
-        c[1] = static_cast<int>((static_cast<long>(Y) * cells[1]) >> 14);
-        c[2] = static_cast<int>((static_cast<long>(Z) * cells[2]) >> 14);
-    };
+        GridCells(metric, maxDist, n, grid.cells);
 
-    // The references binned by cell (counting sort, in component order).
-    const int* ref = mDistRefXYZ.data();
-    mDistCellStart.assign(nCell + 1, 0);
-    mDistCellItem.resize(n);
-    std::vector<int>& cellStart = mDistCellStart;
-    for (int i = 0; i < n; ++i) {
-        int c[3];
-        cellOf(ref[3 * i], ref[3 * i + 1], ref[3 * i + 2], c);
-        ++cellStart[(c[0] * cells[1] + c[1]) * cells[2] + c[2] + 1];
-    }
-    for (int c = 0; c < nCell; ++c) cellStart[c + 1] += cellStart[c];
-    {
-        std::vector<int>& fill = mDistPairComponent; // scratch cursor per cell
-        fill.assign(cellStart.begin(), cellStart.end() - 1);
-        for (int i = 0; i < n; ++i) {
-            int c[3];
-            cellOf(ref[3 * i], ref[3 * i + 1], ref[3 * i + 2], c);
-            mDistCellItem[fill[(c[0] * cells[1] + c[1]) * cells[2] + c[2]]++] = i;
-        }
-    }
-
-    // Each copy against the references of its own and neighbouring cells,
-    // in copy order.
-    mDistPairCopy.clear();
-    mDistPairComponent.clear();
-    mDistPairDist2.clear();
-    // The references' coordinates in cell order, so that a cell's are read
-    // in one run.
-    mDistCellRefXYZ.resize(3L * n);
-    int* cellRef = mDistCellRefXYZ.data();
-    const int* items = mDistCellItem.data();
-    for (int e = 0; e < n; ++e) {
-        cellRef[3 * e] = ref[3 * items[e]];
-        cellRef[3 * e + 1] = ref[3 * items[e] + 1];
-        cellRef[3 * e + 2] = ref[3 * items[e] + 2];
-    }
-    const int* start = cellStart.data();
-    thread_local std::vector<float> runScratch;
-    runScratch.resize(std::max(n, 1));
-    float* const runDist2 = runScratch.data();
-    for (long k = 0; k < nbCopy; ++k) {
-        const int xk = mDistCopyXYZ(3 * k), yk = mDistCopyXYZ(3 * k + 1), zk = mDistCopyXYZ(3 * k + 2);
-        int c[3];
-        cellOf(xk, yk, zk, c);
-        int near[3][3], nearCount[3];
-        for (int a = 0; a < 3; ++a) {
-            if (cells[a] == 1) {
-                near[a][0] = 0;
-                nearCount[a] = 1;
-            } else {
-                // The neighbours with the periodic wrap, without a division.
-                near[a][0] = c[a] == 0 ? cells[a] - 1 : c[a] - 1;
-                near[a][1] = c[a];
-                near[a][2] = c[a] + 1 == cells[a] ? 0 : c[a] + 1;
-                nearCount[a] = 3;
-            }
-        }
-        for (int ax = 0; ax < nearCount[0]; ++ax) {
-            for (int ay = 0; ay < nearCount[1]; ++ay) {
-                const int row = (near[0][ax] * cells[1] + near[1][ay]) * cells[2];
-                for (int az = 0; az < nearCount[2]; ++az) {
-                    const int cell = row + near[2][az];
-                    const int end = start[cell + 1];
-                    // The distances of the run first (a loop the compiler
-                    // vectorises), then the few that are kept.
-                    const int first = start[cell];
-                    for (int e = first; e < end; ++e) {
-                        const int* r = cellRef + 3 * e;
-                        runDist2[e - first] = metric.Dist2(xk - r[0], yk - r[1], zk - r[2]);
-                    }
-                    for (int e = first; e < end; ++e) {
-                        const float d2 = runDist2[e - first];
-                        if (!(d2 < keep2)) continue;
-                        mDistPairCopy.push_back(static_cast<int>(k));
-                        mDistPairComponent.push_back(items[e]);
-                        mDistPairDist2.push_back(d2);
-                    }
-                }
-            }
-        }
-    }
-
-    // Grouped by component, each group in copy order (stable counting sort).
-    const std::size_t nPair = mDistPairCopy.size();
-    mNeighbourStart.assign(n + 1, 0);
-    for (std::size_t e = 0; e < nPair; ++e) ++mNeighbourStart[mDistPairComponent[e] + 1];
-    for (int i = 0; i < n; ++i) mNeighbourStart[i + 1] += mNeighbourStart[i];
-    mNeighbourCopy.resize(nPair);
-    mNeighbourDist2.resize(nPair);
-    mDistCellItem.assign(mNeighbourStart.begin(), mNeighbourStart.end() - 1); // cursor per component
-    for (std::size_t e = 0; e < nPair; ++e) {
-        const int slot = mDistCellItem[mDistPairComponent[e]]++;
-        mNeighbourCopy[slot] = mDistPairCopy[e];
-        mNeighbourDist2[slot] = mDistPairDist2[e];
-    }
+    // mDistPairComponent serves as the cursor per cell until the pairs fill it.
+    BinReferences(grid, mDistRefXYZ.data(), n, mDistCellStart, mDistCellItem, mDistPairComponent, mDistCellRefXYZ);
+    FindPairs(grid, metric, keep2, mDistCopyXYZ, nbCopy, mDistCellStart, mDistCellItem, mDistCellRefXYZ, n, mDistPairCopy,
+              mDistPairComponent, mDistPairDist2);
+    // mDistCellItem, no longer needed, serves as the cursor per component.
+    GroupPairsByComponent(n, mDistPairCopy, mDistPairComponent, mDistPairDist2, mNeighbourStart, mNeighbourCopy,
+                          mNeighbourDist2, mDistCellItem);
     mClockDistTable.Tick();
 }
 
