@@ -29,12 +29,20 @@ void OptimizationObj::ParameterList::CopyParamSet(long fromId, long toId)
     to->second.first = from;
 }
 
+void OptimizationObj::ParameterList::UsedObjectDestroyed(RefinableObj& obj)
+{
+    RefinableObj::UsedObjectDestroyed(obj);
+    if (mOwner != nullptr) mOwner->ForgetDestroyedObject(obj);
+}
+
 OptimizationObj::OptimizationObj(const std::string& name)
     : mName(name), mRefinedObjects("OptimizationObj: " + name + " RefinableObj registry"),
       mRecursiveObjects("OptimizationObj: " + name + " recursive RefinableObj registry"),
+      mWatchedObjects("OptimizationObj: " + name + " watched RefinableObj registry"),
       mCostFunctionId(kMaxCostFunctions), mCostFunctionWeight(kMaxCostFunctions)
 {
     mParList.SetOwnsPars(false);
+    mParList.mOwner = this;
     mCostFunctionId = 0;
     mCostFunctionWeight = 0.0f;
 }
@@ -42,6 +50,40 @@ OptimizationObj::OptimizationObj(const std::string& name)
 OptimizationObj::~OptimizationObj()
 {
     gOptimizationObjRegistry.Remove(*this);
+    mParList.mOwner = nullptr;
+    for (long i = 0; i < mWatchedObjects.GetCount(); ++i) mWatchedObjects.GetByIndex(i).RemoveClient(mParList);
+}
+
+void OptimizationObj::Watch(RefinableObj& obj)
+{
+    if (mWatchedObjects.Find(&obj) >= 0) return;
+    mWatchedObjects.Add(obj);
+    obj.AddClient(mParList);
+}
+
+void OptimizationObj::ForgetDestroyedObject(RefinableObj& obj)
+{
+    mWatchedObjects.Remove(obj);
+    mRefinedObjects.Remove(obj);
+    mRecursiveObjects.Remove(obj);
+    unsigned long kept = 0;
+    for (unsigned long i = 0; i < mCostFunctionCount; ++i) {
+        if (mCostFunctionObject[i] == &obj) continue;
+        mCostFunctionObject[kept] = mCostFunctionObject[i];
+        mCostFunctionId(kept) = mCostFunctionId(i);
+        mCostFunctionWeight(kept) = mCostFunctionWeight(i);
+        ++kept;
+    }
+    for (unsigned long i = kept; i < mCostFunctionCount; ++i) {
+        mCostFunctionObject[i] = nullptr;
+        mCostFunctionId(i) = 0;
+        mCostFunctionWeight(i) = 0.0f;
+    }
+    mCostFunctionCount = kept;
+    // Its parameters are already freed, and the objects that held it may not
+    // have let it go yet: the lists are rebuilt when next used, not now.
+    mParList.ClearParList();
+    mRecursiveListStale = true;
 }
 
 void OptimizationObj::RandomizeInitialConfiguration()
@@ -120,6 +162,7 @@ void OptimizationObj::AddRefinedObject(RefinableObj& obj)
     UpdateRecursiveObjectList();
     mRefinedObjects.Add(obj);
     RegisterObjectTree(obj, mRecursiveObjects);
+    for (long i = 0; i < mRecursiveObjects.GetCount(); ++i) Watch(mRecursiveObjects.GetByIndex(i));
     WXOptimizationObj* window = WXGetWindow();
     if (window != nullptr) {
         const OptimizationWindowHooks& hooks = GetOptimizationWindowHooks();
@@ -136,6 +179,7 @@ void OptimizationObj::AddCostFunction(RefinableObj& obj, int id, float weight)
                 << ":" << obj.GetName() << " is not added";
         throw KestrixRefusal(message.str());
     }
+    Watch(obj);
     mCostFunctionObject[mCostFunctionCount] = &obj;
     mCostFunctionId(mCostFunctionCount) = id;
     mCostFunctionWeight(mCostFunctionCount) = weight;
@@ -175,9 +219,11 @@ void OptimizationObj::UpdateRecursiveObjectList()
 {
     RefinableObjClock newest;
     FindNewestRegistryClock(mRefinedObjects, newest);
-    if (!(newest > mRecursiveObjects.GetClock())) return;
+    if (!mRecursiveListStale && !(newest > mRecursiveObjects.GetClock())) return;
+    mRecursiveListStale = false;
     mRecursiveObjects.RemoveAll();
     for (long i = 0; i < mRefinedObjects.GetCount(); ++i) RegisterObjectTree(mRefinedObjects.GetByIndex(i), mRecursiveObjects);
+    for (long i = 0; i < mRecursiveObjects.GetCount(); ++i) Watch(mRecursiveObjects.GetByIndex(i));
 }
 
 void OptimizationObj::PrepareParameterList()

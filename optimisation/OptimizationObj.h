@@ -44,7 +44,8 @@ public:
     explicit OptimizationObj(const std::string& name);
     OptimizationObj(const OptimizationObj&) = delete;
     OptimizationObj& operator=(const OptimizationObj&) = delete;
-    // Leaves gOptimizationObjRegistry; the parameters are not deleted.
+    // Leaves gOptimizationObjRegistry and stops watching its objects; the
+    // parameters are not deleted.
     virtual ~OptimizationObj();
 
     // A random value for every free parameter: uniform within its limits when
@@ -86,7 +87,8 @@ public:
     void RequestStop();
 
     // Adds obj (once) and, recursively, its sub-objects to the objects taking
-    // part in a run.
+    // part in a run. An object destroyed later leaves the refined objects and
+    // the cost functions by itself; the run goes on with the others.
     void AddRefinedObject(RefinableObj& obj);
     // Cost function id of obj, counted with weight (only when positive). The
     // object is not added to the refined objects. A 21st is refused
@@ -124,10 +126,19 @@ protected:
     class ParameterList : public RefinableObj {
     public:
         void CopyParamSet(long fromId, long toId);
+        // Watches the optimiser's objects as their client, so that one
+        // destroyed is dropped before the lists hold a dangling pointer.
+        void UsedObjectDestroyed(RefinableObj& obj) override;
+        OptimizationObj* mOwner = nullptr;
     };
 
     // The cost-function lines of the report.
     void PrintCostFunctionLines() const;
+    // Makes the parameter list a client of obj (once), to hear of its end.
+    void Watch(RefinableObj& obj);
+    // obj (only its RefinableObj part left) goes: out of the refined and
+    // recursive objects and the cost functions; the flat list is rebuilt.
+    void ForgetDestroyedObject(RefinableObj& obj);
 
     ParameterList mParList;
     std::string mName;
@@ -138,6 +149,8 @@ protected:
     std::atomic<bool> mStopRequested{false};
     ObjRegistry<RefinableObj> mRefinedObjects;
     ObjRegistry<RefinableObj> mRecursiveObjects;
+    ObjRegistry<RefinableObj> mWatchedObjects;
+    bool mRecursiveListStale = false;
     unsigned long mCostFunctionCount = 0;
     RefinableObj* mCostFunctionObject[kMaxCostFunctions] = {};
     QuorVector<int> mCostFunctionId;

@@ -223,6 +223,61 @@ TEST_F(OptimizationObjTest, ListsFollowSubObjectsAddedLater)
         for (long i = 0; i < p->GetParCount(); ++i) EXPECT_TRUE(p->GetPar(i).IsFixed());
 }
 
+TEST_F(OptimizationObjTest, ObjectsDestroyedFirstLeaveEveryListAndTheRunGoesOnWithoutThem)
+{
+    MonteCarloObj opt("Opt");
+    opt.GetAlgorithmOption().SetChoice(ALGORITHM_SIMULATED_ANNEALING);
+    Probe kept("kept", 2, Bowl({0.3f, 0.3f}), 0.9f);
+    auto top = std::make_unique<Probe>("top", 3, Constant);
+    auto sub = std::make_unique<Probe>("sub", 4, Constant);
+    auto owner = std::make_unique<Probe>("owner", 1, Constant);
+    top->AddSubObject(*sub);
+    sub->AddClient(*top);
+    opt.AddRefinedObject(kept);
+    opt.AddRefinedObject(*top);
+    opt.AddCostFunction(*owner, 0, 1.0f);
+    opt.AddCostFunction(kept, 0, 1.0f);
+    opt.AddCostFunction(*top, 1, 2.0f);
+    opt.PrepareParameterList();
+    ASSERT_EQ(opt.GetParList().GetParCount(), 9);
+
+    // A sub-object first, while its holder still lists it, then the rest.
+    sub.reset();
+    opt.PrepareParameterList();
+    EXPECT_EQ(opt.GetRecursiveObjects().GetCount(), 2);
+    EXPECT_EQ(opt.GetParList().GetParCount(), 5);
+    owner.reset();
+    top.reset();
+    EXPECT_EQ(opt.GetRefinedObjects().GetCount(), 1);
+    ASSERT_EQ(opt.GetCostFunctionCount(), 1u);
+    EXPECT_EQ(&opt.GetCostFunctionObject(0), &kept);
+    EXPECT_FLOAT_EQ(opt.GetCostFunctionWeight(0), 1.0f);
+
+    TrialCounter trials{200};
+    opt.Optimize(trials, true, 0);
+    EXPECT_EQ(opt.GetParList().GetParCount(), 2);
+    EXPECT_EQ(&opt.GetParList().GetPar(0L), &kept.GetPar(0L));
+    EXPECT_EQ(kept.moves, 200);
+    ::testing::internal::CaptureStdout();
+    opt.PrintCostReport();
+    const std::string report = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(report.find("Probe:kept:Cost0="), std::string::npos);
+    EXPECT_EQ(report.find("owner"), std::string::npos);
+}
+
+TEST_F(OptimizationObjTest, AnOptimiserDestroyedFirstStopsWatchingItsObjects)
+{
+    auto probe = std::make_unique<Probe>("a", 1, Constant);
+    {
+        MonteCarloObj opt("Opt");
+        opt.AddRefinedObject(*probe);
+        opt.AddCostFunction(*probe, 0, 1.0f);
+    }
+    // Were the optimiser still watching, this would tell freed memory.
+    probe.reset();
+    EXPECT_EQ(probe, nullptr);
+}
+
 TEST_F(OptimizationObjTest, StopRequestOutsideARunIsIgnored)
 {
     Probe probe("a", 1, Bowl({0.3f}), 0.9f);
