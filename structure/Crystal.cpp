@@ -251,6 +251,15 @@ void Crystal::RemoveScatterer(Scatterer* scatterer)
     mClockScattererList.Tick();
 }
 
+void Crystal::ScattererDestroyed(Scatterer& scatterer)
+{
+    if (mScattererRegistry.Find(&scatterer) < 0) return;
+    mScattererRegistry.Remove(scatterer);
+    scatterer.RemoveClient(*this);
+    RemoveSubObject(scatterer);
+    mClockScattererList.Tick();
+}
+
 int Crystal::GetScattererCount() const
 {
     return static_cast<int>(mScattererRegistry.GetCount());

@@ -58,6 +58,10 @@ public:
     // deletes it. A scatterer of another crystal is refused.
     void AddScatterer(Scatterer* scatterer);
     void RemoveScatterer(Scatterer* scatterer);
+    // Called by a scatterer of this crystal deleted directly, while it is
+    // still whole: it leaves the crystal's lists as RemoveScatterer takes
+    // it out, without being deleted again.
+    void ScattererDestroyed(Scatterer& scatterer);
     int GetScattererCount() const;
     // std::out_of_range outside the registry.
     Scatterer& GetScatterer(int i);

@@ -2,6 +2,7 @@
 
 #include "framework/KestrixException.h"
 #include "framework/RefinablePar.h"
+#include "structure/Crystal.h"
 #include "structure/ScattererWindowHooks.h"
 
 namespace Kestrix {
@@ -61,7 +62,16 @@ Scatterer::Scatterer(const Scatterer& old)
     gScattererRegistry.Add(*this);
 }
 
-Scatterer::~Scatterer() { gScattererRegistry.Remove(*this); }
+Scatterer::~Scatterer()
+{
+    gScattererRegistry.Remove(*this);
+    // Told here, where this is still a Scatterer: the crystal's list holds
+    // Scatterer pointers, which the base part can no longer be matched to.
+    // A copy shares the pointer without being in the crystal: only the
+    // crystal holding it (one of its clients) is told.
+    if (mpCrystal != nullptr && mClientRegistry.Find(static_cast<RefinableObj*>(mpCrystal)) >= 0)
+        mpCrystal->ScattererDestroyed(*this);
+}
 
 const std::string& Scatterer::GetClassName() const
 {

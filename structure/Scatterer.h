@@ -27,7 +27,7 @@ public:
     // gScattererRegistry. The derived copy constructors copy the parameters.
     Scatterer(const Scatterer& old);
     Scatterer& operator=(const Scatterer&) = delete;
-    // Leaves gScattererRegistry.
+    // Leaves gScattererRegistry and, deleted directly, its crystal's lists.
     ~Scatterer() override;
 
     // A new heap copy of the same class, owned by the caller.

@@ -131,6 +131,31 @@ TEST(ScattererTest, CrystalThatAddsTheScattererIsItsCrystal)
     EXPECT_FLOAT_EQ(list(0).mZ, 0.3f);
 }
 
+TEST(ScattererTest, ScattererDeletedDirectlyLeavesItsCrystal)
+{
+    Crystal crystal;
+    auto* oxygen = new ScatteringPowerAtom("O", "O", 1.0f);
+    crystal.AddScatteringPower(oxygen);
+    auto* first = new Atom(0.1f, 0.2f, 0.3f, "O1", oxygen);
+    auto* second = new Atom(0.4f, 0.5f, 0.6f, "O2", oxygen);
+    crystal.AddScatterer(first);
+    crystal.AddScatterer(second);
+    ASSERT_EQ(crystal.GetComponentList().GetComponentCount(), 2);
+    // A copy claims the crystal without being in it: its end changes nothing.
+    std::unique_ptr<Scatterer> copy(second->Clone());
+    copy.reset();
+    EXPECT_EQ(crystal.GetScattererCount(), 2);
+
+    delete first;
+    ASSERT_EQ(crystal.GetScattererCount(), 1);
+    EXPECT_EQ(&crystal.GetScatterer(0), second);
+    EXPECT_GE(crystal.GetSubObjects().Find(static_cast<RefinableObj*>(second)), 0);
+    EXPECT_EQ(crystal.GetSubObjects().GetCount(), 2); // O2 and the power
+    const ScatteringComponentList& list = crystal.GetComponentList();
+    ASSERT_EQ(list.GetComponentCount(), 1);
+    EXPECT_FLOAT_EQ(list(0).mZ, 0.6f);
+}
+
 TEST(ScattererTest, WindowComesFromTheInstalledWindowLayer)
 {
     Atom atom;
