@@ -34,12 +34,14 @@ std::ostream& operator<<(std::ostream& os, const FormatFloat& f)
     return os;
 }
 
-FormatString::FormatString(const std::string& text, unsigned int width) : mText(text), mWidth(width)
-{
-    mText.resize(width, ' ');
-}
+FormatString::FormatString(const std::string& text, unsigned int width) : mText(text), mWidth(width) {}
 
-std::ostream& operator<<(std::ostream& os, const FormatString& f) { return os << f.mText; }
+std::ostream& operator<<(std::ostream& os, const FormatString& f)
+{
+    std::string text = f.mText.substr(0, f.mWidth);
+    text.resize(f.mWidth, ' ');
+    return os << text;
+}
 
 template <class T>
 FormatVertVector<T>::FormatVertVector(const QuorVector<T>& c0, const QuorVector<T>& c1, const QuorVector<T>& c2,
