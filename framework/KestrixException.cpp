@@ -1,11 +1,12 @@
 #include "framework/KestrixException.h"
 
 #include <atomic>
-#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
 #include <system_error>
+
+#include "framework/UtcTime.h"
 
 namespace Kestrix {
 
@@ -31,12 +32,7 @@ int gLastSuffix = 0;
 // file is ever overwritten.
 std::string EmergencyFileName()
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[64];
-    std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", &utc);
-    const std::string stamp = std::string("Kestrix") + text;
+    const std::string stamp = "Kestrix" + FormatUtcNow("%Y-%m-%d_%H-%M-%S");
     int suffix = stamp == gLastStamp ? gLastSuffix + 1 : 1;
     std::string name;
     std::error_code ec;

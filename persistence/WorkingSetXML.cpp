@@ -1,7 +1,6 @@
 #include "persistence/WorkingSetXML.h"
 
 #include <cstdio>
-#include <ctime>
 #include <exception>
 #include <fstream>
 #include <locale>
@@ -10,6 +9,7 @@
 #include "diffraction/PowderPattern.h"
 #include "framework/KestrixException.h"
 #include "framework/SafeFileWrite.h"
+#include "framework/UtcTime.h"
 #include "optimisation/MonteCarloObj.h"
 #include "optimisation/OptimizationObj.h"
 #include "persistence/XMLQuorTag.h"
@@ -18,16 +18,6 @@
 namespace Kestrix {
 
 namespace {
-
-std::string UtcDate()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[64];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%Z", &utc);
-    return text;
-}
 
 template <class Registry>
 void WriteAll(std::ostream& os, const Registry& registry)
@@ -38,7 +28,7 @@ void WriteAll(std::ostream& os, const Registry& registry)
 void WriteWorkingSet(std::ostream& os)
 {
     XMLQuorTag root("Kestrix", false, false);
-    root.AddAttribute("Date", UtcDate());
+    root.AddAttribute("Date", FormatUtcNow("%Y-%m-%dT%H:%M:%S%Z"));
     os << root << "\n";
     // Every object before the objects that name it.
     WriteAll(os, gCrystalRegistry);

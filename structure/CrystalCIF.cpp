@@ -1,7 +1,6 @@
 #include "structure/Crystal.h"
 
 #include <cmath>
-#include <ctime>
 #include <iomanip>
 #include <locale>
 #include <ostream>
@@ -14,6 +13,7 @@
 #include "structure/ScatteringPower.h"
 #include "structure/ScatteringPowerAtom.h"
 #include "structure/ScatteringPowerFullerene.h"
+#include "framework/UtcTime.h"
 #include "tables/elements/ElementTables.h"
 #include "tables/spacegroup/sgxyz.h"
 
@@ -165,16 +165,6 @@ std::string OneLine(const std::string& text)
     return line;
 }
 
-std::string CurrentUtcTime()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
-    return text;
-}
-
 // Every operation of the group: for each centring translation (outer) each
 // stored matrix, then, in a centrosymmetric group, their inversion images;
 // translations reduced into the cell.
@@ -218,7 +208,7 @@ void Crystal::WriteCIF(std::ostream& os) const
     GetComponentList();
 
     os << "data_" << BlockCode(GetName()) << "\n";
-    os << "# Written by Kestrix on " << CurrentUtcTime() << "\n\n";
+    os << "# Written by Kestrix on " << FormatUtcNow("%Y-%m-%d %H:%M:%S UTC") << "\n\n";
 
     const double a = LatticePar(0), b = LatticePar(1), c = LatticePar(2);
     const double alpha = LatticePar(3), beta = LatticePar(4), gamma = LatticePar(5);
