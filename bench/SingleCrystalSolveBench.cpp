@@ -6,10 +6,11 @@
 #include <iostream>
 #include <sstream>
 
-#include "bench/SingleCrystalSolveProblem.h"
 #include "optimisation/MonteCarloObj.h"
+#include "testsupport/HeldSeed.h"
+#include "testsupport/SolveProblem.h"
 
-using namespace KestrixBench;
+using namespace KestrixTest;
 
 namespace {
 

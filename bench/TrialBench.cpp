@@ -23,6 +23,7 @@
 #include "framework/Random.h"
 #include "optimisation/MonteCarloObj.h"
 #include "structure/Crystal.h"
+#include "testsupport/SolveProblem.h"
 
 using namespace Kestrix;
 
@@ -92,17 +93,7 @@ void BM_TrialSingleCrystal(benchmark::State& state)
             data->GenHKLFullSpace(std::asin(s), true);
             if (data->GetReflectionCount() <= kReflections) break;
         }
-        const QuorVector<float> intensity = data->GetIcalc();
-        const long n = intensity.size();
-        QuorVector<long> h(n), k(n), l(n);
-        QuorVector<float> sigma(n);
-        for (long i = 0; i < n; ++i) {
-            h(i) = static_cast<long>(data->GetH()(i));
-            k(i) = static_cast<long>(data->GetK()(i));
-            l(i) = static_cast<long>(data->GetL()(i));
-            sigma(i) = std::sqrt(intensity(i)) + 1.0f;
-        }
-        data->SetHklIobsSigma(h, k, l, intensity, sigma);
+        KestrixTest::ObserveOwnIntensities(*data, 1.0f);
     }
     MonteCarloObj optimiser("bench");
     optimiser.AddRefinedObject(*crystal);

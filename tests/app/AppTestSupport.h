@@ -24,6 +24,7 @@
 #include "structure/Atom.h"
 #include "structure/Crystal.h"
 #include "structure/ScatteringPowerAtom.h"
+#include "testsupport/SolveProblem.h"
 
 namespace AppTest {
 
@@ -64,17 +65,7 @@ inline DiffractionDataSingleCrystal* NewObservedData(Crystal& crystal, const std
     DiffractionDataSingleCrystal* data = new DiffractionDataSingleCrystal(crystal);
     data->SetName(name);
     data->GenHKLFullSpace(std::asin(0.4f), true);
-    const QuorVector<float> intensity = data->GetIcalc();
-    const long n = intensity.size();
-    QuorVector<long> h(n), k(n), l(n);
-    QuorVector<float> sigma(n);
-    for (long i = 0; i < n; ++i) {
-        h(i) = static_cast<long>(data->GetH()(i));
-        k(i) = static_cast<long>(data->GetK()(i));
-        l(i) = static_cast<long>(data->GetL()(i));
-        sigma(i) = std::sqrt(intensity(i));
-    }
-    data->SetHklIobsSigma(h, k, l, intensity, sigma);
+    KestrixTest::ObserveOwnIntensities(*data);
     data->SetWeightToInvSigmaSq(1e-4f);
     return data;
 }

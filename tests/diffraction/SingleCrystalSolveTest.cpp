@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "optimisation/MonteCarloObj.h"
-#include "tests/diffraction/SingleCrystalSolveProblem.h"
+#include "testsupport/SolveProblem.h"
+#include "tests/diffraction/SolveTestSupport.h"
 
 using namespace KestrixTest;
 

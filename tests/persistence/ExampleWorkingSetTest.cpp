@@ -12,7 +12,7 @@
 #include "structure/Scatterer.h"
 #include "tests/persistence/PersistenceTestSupport.h"
 #include "tests/support/AtomDeviation.h"
-#include "tests/support/HeldSeed.h"
+#include "testsupport/HeldSeed.h"
 
 namespace KestrixTest {
 namespace {

@@ -31,7 +31,9 @@ class CheckLayers(unittest.TestCase):
             "tests/diffraction/DTest.cpp": '#include "structure/C.h"\n#include "tests/structure/Helper.h"\n'
                                            '#include "tests/support/TestMain.h"\n',
             "tests/gui/MainFrameTest.cpp": '#include "app/WXQuorMainFrame.h"\n',
-            "bench/B.cpp": '#include "persistence/X.h"\n',
+            "bench/B.cpp": '#include "persistence/X.h"\n#include "testsupport/Problem.h"\n',
+            "testsupport/Problem.cpp": '#include "persistence/X.h"\n#include "testsupport/Problem.h"\n',
+            "tests/app/T.cpp": '#include "testsupport/Problem.h"\n',
         })
         self.assertEqual(code, 0, out)
 
@@ -45,6 +47,10 @@ class CheckLayers(unittest.TestCase):
             ("tests/app/T.cpp", '#include "gui/W.h"\n', "tests/app/T.cpp:1:"),
             ("bench/B.cpp", '#include "tests/diffraction/Problem.h"\n', "bench/B.cpp:1:"),
             ("fuzz/F.cpp", '#include "gui/W.h"\n', "fuzz/F.cpp:1:"),
+            ("fuzz/G.cpp", '#include "testsupport/Problem.h"\n', "fuzz/G.cpp:1:"),
+            ("persistence/Y.cpp", '#include "testsupport/Problem.h"\n', "persistence/Y.cpp:1:"),
+            ("testsupport/P.cpp", '#include "tests/support/AtomDeviation.h"\n', "testsupport/P.cpp:1:"),
+            ("testsupport/Q.cpp", '#include "gui/W.h"\n', "testsupport/Q.cpp:1:"),
         ]
         for path, text, where in cases:
             with self.subTest(path=path):

@@ -13,7 +13,7 @@
 #include "structure/ScatteringPowerAtom.h"
 #include "structure/ZScatterer.h"
 #include "tests/structure/ZScattererTestSupport.h"
-#include "tests/support/HeldSeed.h"
+#include "testsupport/HeldSeed.h"
 
 namespace KestrixTest {
 namespace {

@@ -1,7 +1,7 @@
 // Fixes the generator's sequence for a scope: constructors and the first
 // randomisation, which reseed from the clock, leave it alone meanwhile.
-#ifndef KESTRIX_TESTS_SUPPORT_HELDSEED_H
-#define KESTRIX_TESTS_SUPPORT_HELDSEED_H
+#ifndef KESTRIX_TESTSUPPORT_HELDSEED_H
+#define KESTRIX_TESTSUPPORT_HELDSEED_H
 
 #include "framework/Random.h"
 
