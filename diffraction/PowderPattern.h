@@ -31,7 +31,6 @@ namespace Kestrix {
 //
 // Angles are held in radians. The calculated pattern is a cache: readers are
 // const and bring it up to date.
-// Bodies in diffraction/PowderPattern{,RFactors,Import,IntegratedR}.cpp and persistence/PowderPatternXML.cpp.
 class PowderPattern : public RefinableObj {
 public:
     // Empty grid, default radiation, no components; joins gPowderPatternRegistry
@@ -202,12 +201,21 @@ protected:
     // points, stores s_j = x_j, ticks the scale clock and then the calculation
     // clock. A system without a finite solution changes nothing.
     void SolveAndApplyScaleFactors();
+    // The solution of mFitNormalMatrix x = mFitRhs into mFitSolution; false
+    // when the system has no finite solution.
+    bool SolveScaleFactors();
     // The calculated intensities over the active points from the components
     // at the current scale factors.
     void ResumCalculatedPattern() const;
     // The profile fit (caller names it in errors) and the integrated fit,
     // weighted for Rw.
     void FitProfileScaleFactors(const char* caller, bool weighted);
+    // The profile fit, then R (Rw if weighted) summed in the same pass that
+    // re-sums the fitted pattern: the value of GetR() or GetRw() after
+    // FitProfileScaleFactors.
+    float FitProfileScaleFactorsAndR(const char* caller, bool weighted);
+    // The normal equations of the profile fit over the included points.
+    void FillProfileFit(bool weighted);
     void FitIntegratedScaleFactors(bool weighted);
     // The calculated vector of component i (as of its last calculation).
     const QuorVector<float>& GetComponentCalc(long i) const

@@ -71,11 +71,9 @@ float PowderPattern::GetCostFunctionValue(int id)
     }
     switch (id) {
     case 0:
-        FitScaleFactorForR();
-        return GetR();
+        return FitProfileScaleFactorsAndR("PowderPattern::FitScaleFactorForR()", false);
     case 1:
-        FitScaleFactorForRw();
-        return GetRw();
+        return FitProfileScaleFactorsAndR("PowderPattern::FitScaleFactorForRw()", true);
     case 2:
         FitScaleFactorForIntegratedR();
         return GetIntegratedR();
@@ -143,8 +141,17 @@ void PowderPattern::BuildScalableIndex()
 
 void PowderPattern::SolveAndApplyScaleFactors()
 {
+    if (mScalableComponentIndex.size() == 0 || !SolveScaleFactors()) return;
     const long n = mScalableComponentIndex.size();
-    if (n == 0) return;
+    for (long a = 0; a < n; ++a) mScaleFactor(mScalableComponentIndex(a)) = mFitSolution(a, 0);
+    mClockScaleFactor.Tick();
+    ResumCalculatedPattern();
+    mClockPowderPatternCalc.Tick();
+}
+
+bool PowderPattern::SolveScaleFactors()
+{
+    const long n = mScalableComponentIndex.size();
     if (n == 1) {
         mFitSolution(0, 0) = mFitRhs(0, 0) / mFitNormalMatrix(0, 0);
     } else {
@@ -154,7 +161,7 @@ void PowderPattern::SolveAndApplyScaleFactors()
         QuorVector<double> d(n);
         for (long a = 0; a < n; ++a) {
             const double m = mFitNormalMatrix(a, a);
-            if (!(m > 0.0) || !std::isfinite(m)) return; // a phase that is 0 over every included point
+            if (!(m > 0.0) || !std::isfinite(m)) return false; // a phase that is 0 over every included point
             d(a) = std::sqrt(m);
         }
         QuorMatrix<float> scaled(n, n);
@@ -167,18 +174,14 @@ void PowderPattern::SolveAndApplyScaleFactors()
         try {
             inverse = InvertMatrix(scaled);
         } catch (const KestrixLogicError&) {
-            return;
+            return false;
         }
         const QuorMatrix<float> x = MatrixProduct(inverse, rhs);
         for (long a = 0; a < n; ++a) mFitSolution(a, 0) = static_cast<float>(x(a, 0) / d(a));
     }
     for (long a = 0; a < n; ++a)
-        if (!std::isfinite(mFitSolution(a, 0))) return;
-
-    for (long a = 0; a < n; ++a) mScaleFactor(mScalableComponentIndex(a)) = mFitSolution(a, 0);
-    mClockScaleFactor.Tick();
-    ResumCalculatedPattern();
-    mClockPowderPatternCalc.Tick();
+        if (!std::isfinite(mFitSolution(a, 0))) return false;
+    return true;
 }
 
 void PowderPattern::ResumCalculatedPattern() const
@@ -265,6 +268,38 @@ void FillProfileNormalEquations(const std::vector<std::pair<long, long>>& ranges
     }
 }
 
+// calc = sum s_j c_j over the points 0 .. nbUsed - 1, each summed in double
+// and rounded once, and over the included points the sums of R (Rw if
+// Weighted) of the new values, in point order and in single precision.
+template <bool Weighted>
+void ResumWithRFactorSums(const std::vector<std::pair<long, long>>& ranges, long nbUsed,
+                          const std::vector<const float*>& c, const std::vector<double>& s, const float* obs,
+                          const float* w, float* calc, float& num, float& den)
+{
+    const long nbComponent = static_cast<long>(c.size());
+    const auto resum = [&](long k) {
+        double sum = 0.0;
+        for (long j = 0; j < nbComponent; ++j) sum += s[j] * c[j][k];
+        calc[k] = static_cast<float>(sum);
+    };
+    long k = 0;
+    for (const auto& range : ranges) {
+        for (; k < range.first; ++k) resum(k);
+        for (; k < range.second; ++k) {
+            resum(k);
+            const float d = calc[k] - obs[k];
+            if constexpr (Weighted) {
+                num += w[k] * d * d;
+                den += w[k] * obs[k] * obs[k];
+            } else {
+                num += d * d;
+                den += obs[k] * obs[k];
+            }
+        }
+    }
+    for (; k < nbUsed; ++k) resum(k);
+}
+
 } // namespace
 
 void PowderPattern::FitScaleFactorForR()
@@ -281,9 +316,15 @@ void PowderPattern::FitProfileScaleFactors(const char* caller, bool weighted)
 {
     CalcPowderPattern();
     BuildScalableIndex();
-    const long n = mScalableComponentIndex.size();
-    if (n == 0) return;
+    if (mScalableComponentIndex.size() == 0) return;
     CheckObservedData(caller, weighted);
+    FillProfileFit(weighted);
+    SolveAndApplyScaleFactors();
+}
+
+void PowderPattern::FillProfileFit(bool weighted)
+{
+    const long n = mScalableComponentIndex.size();
     std::vector<const float*> c(n);
     for (long a = 0; a < n; ++a) c[a] = GetComponentCalc(mScalableComponentIndex(a)).data();
     const float* bkg = mPowderPatternBackgroundCalc.size() > 1 ? mPowderPatternBackgroundCalc.data() : nullptr;
@@ -293,7 +334,39 @@ void PowderPattern::FitProfileScaleFactors(const char* caller, bool weighted)
     else
         FillProfileNormalEquations<false>(GetIncludedRanges(), c, mPowderPatternObs.data(), bkg, nullptr,
                                           mFitNormalMatrix, mFitRhs);
-    SolveAndApplyScaleFactors();
+}
+
+float PowderPattern::FitProfileScaleFactorsAndR(const char* caller, bool weighted)
+{
+    CalcPowderPattern();
+    BuildScalableIndex();
+    const long n = mScalableComponentIndex.size();
+    if (n > 0) {
+        CheckObservedData(caller, weighted);
+        FillProfileFit(weighted);
+    }
+    if (n == 0 || !SolveScaleFactors()) return weighted ? GetRw() : GetR();
+    for (long a = 0; a < n; ++a) mScaleFactor(mScalableComponentIndex(a)) = mFitSolution(a, 0);
+    mClockScaleFactor.Tick();
+    // As ResumCalculatedPattern, with the sums of R over the included points
+    // made as each of them is written.
+    const long nbComponent = mPowderPatternComponentRegistry.GetCount();
+    std::vector<const float*> c(nbComponent);
+    std::vector<double> s(nbComponent);
+    for (long j = 0; j < nbComponent; ++j) {
+        c[j] = GetComponentCalc(j).data();
+        s[j] = mPowderPatternComponentRegistry.GetByIndex(j).IsScalable() ? mScaleFactor(j) : 1.0;
+    }
+    float num = 0.0f;
+    float den = 0.0f;
+    if (weighted)
+        ResumWithRFactorSums<true>(GetIncludedRanges(), mNbPointUsed, c, s, mPowderPatternObs.data(),
+                                   mPowderPatternWeight.data(), mPowderPatternCalc.data(), num, den);
+    else
+        ResumWithRFactorSums<false>(GetIncludedRanges(), mNbPointUsed, c, s, mPowderPatternObs.data(), nullptr,
+                                    mPowderPatternCalc.data(), num, den);
+    mClockPowderPatternCalc.Tick();
+    return RatioToRFactor(num, den);
 }
 
 } // namespace Kestrix

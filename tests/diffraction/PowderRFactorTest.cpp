@@ -308,6 +308,55 @@ TEST(PowderRFactorTest, FittedPatternIsTheSumOfTheComponentsAtTheFittedScales)
         }
 }
 
+TEST(PowderRFactorTest, TheCostIsTheRFactorOfTheFittedPattern)
+{
+    // The cost sums R while it writes the fitted pattern: it must give the
+    // very pattern, scales and R of the fit followed by GetR or GetRw, with
+    // excluded regions at the ends, in the middle, and none.
+    struct Case {
+        const char* name;
+        int phases;
+        std::vector<std::pair<float, float>> excluded; // degrees
+    };
+    const std::vector<float> a = PhaseA();
+    const std::vector<float> b = PhaseB();
+    std::vector<float> obs(kPoints);
+    for (int i = 0; i < kPoints; ++i) obs[i] = Ramp()[i] + 2 * a[i] + 0.5f * b[i] + 3 * std::sin(0.7f * i);
+    const Case cases[] = {{"one phase, all points", 1, {}},
+                          {"two phases, all points", 2, {}},
+                          {"one phase, both ends and the middle excluded", 1, {{9, 11.2f}, {18, 21}, {38.2f, 40}}},
+                          {"two phases, the middle excluded", 2, {{25, 27}}}};
+    for (const Case& c : cases)
+        for (int id = 0; id < 2; ++id) {
+            SCOPED_TRACE(std::string(c.name) + ", cost " + std::to_string(id));
+            std::unique_ptr<PowderPattern> patterns[2];
+            for (auto& pattern : patterns) {
+                pattern = MakePattern();
+                pattern->AddComponent(*new FixedComponent("bkg", false, Ramp()));
+                pattern->AddComponent(*new FixedComponent("a", true, Combine(1e3f, a)));
+                if (c.phases == 2) pattern->AddComponent(*new FixedComponent("b", true, Combine(7.0f, b)));
+                pattern->SetPowderPatternObs(Floats(obs));
+                for (const auto& region : c.excluded) pattern->AddExcludedRegion(region.first * kDeg, region.second * kDeg);
+            }
+            const float cost = patterns[0]->GetCostFunctionValue(id);
+            float r = 0;
+            if (id == 0) {
+                patterns[1]->FitScaleFactorForR();
+                r = patterns[1]->GetR();
+            } else {
+                patterns[1]->FitScaleFactorForRw();
+                r = patterns[1]->GetRw();
+            }
+            EXPECT_GT(r, 1e-3f);
+            EXPECT_EQ(cost, r);
+            EXPECT_EQ(cost, id == 0 ? patterns[0]->GetR() : patterns[0]->GetRw());
+            for (long j = 1; j < patterns[0]->GetComponentCount(); ++j)
+                EXPECT_EQ(patterns[0]->GetScaleFactor(j), patterns[1]->GetScaleFactor(j)) << "component " << j;
+            for (int k = 0; k < kPoints; ++k)
+                ASSERT_EQ(patterns[0]->GetCalculatedPattern()(k), patterns[1]->GetCalculatedPattern()(k)) << "point " << k;
+        }
+}
+
 TEST(PowderRFactorTest, ARunReportsOneCostForOneConfiguration)
 {
     // The run's first cost is the first fit, from scale 1; its last is the
