@@ -25,6 +25,7 @@ class Crystal;
 // With the option "Twinning correction" on, the R factors compare sums over
 // groups of reflections of (nearly) equal sin(theta)/lambda instead of
 // single reflections.
+// Bodies in this header's .cpp, SingleCrystalWindowHooks.cpp and persistence/DiffractionDataSingleCrystalXML.cpp.
 class DiffractionDataSingleCrystal : public ScatteringData {
 public:
     // No reflections, no crystal, scale 1, X-rays of 1 A.

@@ -31,6 +31,7 @@ namespace Kestrix {
 //
 // Angles are held in radians. The calculated pattern is a cache: readers are
 // const and bring it up to date.
+// Bodies in diffraction/PowderPattern{,RFactors,Import,IntegratedR}.cpp and persistence/PowderPatternXML.cpp.
 class PowderPattern : public RefinableObj {
 public:
     // Empty grid, default radiation, no components; joins gPowderPatternRegistry

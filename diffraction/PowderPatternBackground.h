@@ -18,6 +18,7 @@ namespace Kestrix {
 // points; 1 is a cubic spline through the points, constant beyond them. The
 // points are used in order of 2theta whatever their stored order. With one
 // point the background is that constant, with none it is 0.
+// Bodies in diffraction/PowderPatternBackground.cpp and persistence/PowderPatternBackgroundXML.cpp.
 class PowderPatternBackground : public PowderPatternComponent {
 public:
     // Linear, no points, not scalable.

@@ -32,6 +32,7 @@ enum PowderProfileType : int { PROFILE_GAUSSIAN = 0, PROFILE_LORENTZIAN = 1, PRO
 // Everything is cached behind change clocks: a trial that moves atoms only
 // recomputes the structure factors, the intensities and the sum of the
 // sampled profiles; the corrections and the profile matrix stay.
+// Bodies in diffraction/PowderPatternDiffraction.cpp and persistence/PowderPatternDiffractionXML.cpp.
 class PowderPatternDiffraction : public ScatteringData, public PowderPatternComponent {
 public:
     // Pseudo-Voigt, U = V = 0, W = 3e-5 rad^2, Eta0 = 0.5, Eta1 = 0, width

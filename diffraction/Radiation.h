@@ -15,6 +15,7 @@ namespace Kestrix {
 // The incident beam of one diffraction experiment: neutrons or X-rays, one
 // wavelength or the two lines of an X-ray tube, and the beam's linear
 // polarisation. Every data set owns one.
+// Bodies in diffraction/Radiation.cpp, RadiationWindowHooks.cpp and persistence/RadiationXML.cpp.
 class Radiation : public RefinableObj {
 public:
     // X-rays, monochromatic, 1 A, tube ratio 0.5, no polarisation.

@@ -26,6 +26,7 @@ class SpaceGroup;
 // scattering components are compared with the copy kept from the last run.
 // The results are caches, so the read operations are const. The scattering
 // powers read the reflections through ReflectionData.
+// Bodies in diffraction/ScatteringData.cpp and ScatteringDataStructureFactor.cpp.
 class ScatteringData : virtual public RefinableObj, public ReflectionData {
 public:
     // Empty list, no crystal, Global Biso 0, active limit 10 1/A.

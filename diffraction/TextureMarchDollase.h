@@ -21,6 +21,7 @@ class XMLQuorTag;
 // One texture phase: the share of the sample whose crystallites have the
 // preferred direction (H K L), with its March coefficient r (1: random,
 // below 1: reflections along the direction enhanced, above 1: weakened).
+// Bodies in diffraction/TextureMarchDollase.cpp and persistence/TextureMarchDollaseXML.cpp.
 class TexturePhaseMarchDollase {
 public:
     TexturePhaseMarchDollase(float fraction, float march, float h, float k, float l, TextureMarchDollase& texture);
@@ -75,6 +76,7 @@ private:
 // of the sample is random. Also a refinable object: the fraction, March
 // coefficient and direction of each phase are its parameters, and its random
 // move pulls them towards the best configuration found so far.
+// Bodies in diffraction/TextureMarchDollase.cpp and persistence/TextureMarchDollaseXML.cpp.
 class TextureMarchDollase : public ScatteringCorr, public RefinableObj {
 public:
     // Corrects the reflections of data (which must have a crystal before the

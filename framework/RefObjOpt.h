@@ -16,6 +16,7 @@ class XMLQuorTag;
 // owning class for the whole run, shared by all its instances) and registers
 // it with RefinableObj::AddOption. Every change of the choice ticks the
 // option's clock.
+// Bodies in framework/RefObjOpt.cpp and persistence/RefObjOptXML.cpp.
 class RefObjOpt {
 public:
     RefObjOpt() = default;

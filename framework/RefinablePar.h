@@ -25,6 +25,7 @@ class XMLQuorTag;
 // A copy controls the same number, ticks the same clock and points to the
 // same window: owners build a parameter on the stack and their list keeps a
 // heap copy (RefinableObj::AddPar).
+// Bodies in framework/RefinablePar.cpp and persistence/RefinableParXML.cpp.
 class RefinablePar : public Restraint {
 public:
     // Move step (max - min) x 0.01, derivative step 1e-5, no clock, no window.

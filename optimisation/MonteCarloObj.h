@@ -24,6 +24,7 @@ enum OptimizationAlgorithm : int { ALGORITHM_SIMULATED_ANNEALING = 0, ALGORITHM_
 //
 // A registered optimiser is listed in gOptimizationObjRegistry and may have a
 // window; an internal one (the Z-matrix conformation minimiser's) never has.
+// Bodies in optimisation/MonteCarloObj.cpp and persistence/MonteCarloObjXML.cpp.
 class MonteCarloObj : public OptimizationObj {
 public:
     // Registered. Temperatures 1 .. 1e-6, amplitudes 8 .. 0.125.

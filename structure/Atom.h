@@ -15,6 +15,7 @@ class ScatteringPower;
 // power (owned by the crystal), contributing one scattering component. An
 // atom without a power is a dummy: it has a position but no occupancy
 // parameter and contributes a component without a power.
+// Bodies in structure/Atom.cpp, structure/AtomDrawGL.cpp and persistence/AtomXML.cpp.
 class Atom : public Scatterer {
 public:
     // A dummy atom at 0, 0, 0 with the parameters "x", "y", "z".

@@ -16,6 +16,7 @@ struct FormFactor5;
 // The scattering power of one element or ion, from the element tables:
 // five-Gaussian X-ray form factor, neutron scattering length, resonant terms
 // at the data's wavelength, isotropic temperature factor (parameter "Biso").
+// Bodies in structure/ScatteringPowerAtom.cpp and persistence/ScatteringPowerAtomXML.cpp.
 class ScatteringPowerAtom : virtual public ScatteringPower {
 public:
     // No element yet (Z 0, zero form factor, no neutron length) until Init.

@@ -20,6 +20,7 @@ class ScatteringPowerAtom;
 // the molecule centred on it: f = N f_atom(s) sin(x)/x with x = 2 pi R s.
 // The atoms of the shell are described by an atomic power owned by the
 // fullerene (not by the crystal), whose Biso gives the temperature factor.
+// Bodies in structure/ScatteringPowerFullerene.cpp and persistence/ScatteringPowerFullereneXML.cpp.
 class ScatteringPowerFullerene : public ScatteringPower {
 public:
     // "C60": 60 carbon atoms, radius 3.56 A, Biso 1.

@@ -30,6 +30,7 @@ class ZScatterer;
 // the torsion angle it makes with a third (the dihedral atom). A row without
 // scattering power is a dummy: a reference point that scatters nothing.
 // Rows are created by ZScatterer::AddAtom only and owned by their fragment.
+// Bodies in structure/ZScatterer.cpp and persistence/ZScattererXML.cpp.
 class ZAtom {
 public:
     ZAtom(ZScatterer& owner, const ScatteringPower* power, int bondAtom, float bondLength, int angleAtom, float angle,
@@ -95,6 +96,7 @@ private:
 // coordinate, the position and the orientation are refinable parameters,
 // all ticking the scatterer clock; Cartesian coordinates and components are
 // recomputed lazily when that clock (or the cell) says they are stale.
+// Bodies in structure/ZScatterer{,FenskeHall,DrawGL}.cpp, ZMoveMinimizer.cpp and persistence/ZScattererXML.cpp.
 class ZScatterer : public Scatterer {
 public:
     // No row yet; position and orientation as given (fractions, radians).

@@ -1,5 +1,8 @@
 // The one-line window of a radiation inside its owner's panel.
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include <wx/choice.h>
@@ -7,6 +10,7 @@
 
 #include "GuiTestSupport.h"
 #include "diffraction/Radiation.h"
+#include "framework/KestrixException.h"
 #include "gui/NumberText.h"
 #include "gui/StringConversion.h"
 #include "gui/WXFieldOption.h"
@@ -100,6 +104,17 @@ TEST_F(RadiationWindowTest, TypedValuesGoToTheRadiationAndRefusedOnesAreKept)
         {row->GetTubeAlpha2Alpha1Field(), "0.25", &Radiation::GetXRayTubeAlpha2Alpha1Ratio, 0.25f, false},
         {row->GetTubeAlpha2Alpha1Field(), "-0.5", &Radiation::GetXRayTubeAlpha2Alpha1Ratio, 0.25f, true},
     };
+    // A refused value puts nothing at risk: no rescue copy of the working set
+    // lands in the working directory.
+    const SaveAllObjectsXMLHook previous =
+        SetSaveAllObjectsXMLHook([](const std::string& name) { std::ofstream(name) << "<Kestrix>\n</Kestrix>\n"; });
+    auto rescueFiles = [] {
+        int n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            n += entry.path().filename().string().rfind("Kestrix", 0) == 0 ? 1 : 0;
+        return n;
+    };
+    const int filesBefore = rescueFiles();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         dialogs.calls.clear();
@@ -115,6 +130,8 @@ TEST_F(RadiationWindowTest, TypedValuesGoToTheRadiationAndRefusedOnesAreKept)
             EXPECT_TRUE(dialogs.calls.empty());
         }
     }
+    SetSaveAllObjectsXMLHook(previous);
+    EXPECT_EQ(rescueFiles(), filesBefore);
 
     // The wavelength goes through its parameter, which ticks its clock.
     const RefinableObjClock before = radiation->GetClockWavelength();
