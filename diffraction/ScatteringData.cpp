@@ -129,13 +129,7 @@ void ScatteringData::SetCrystal(Crystal& crystal)
     crystal.AddClient(*this);
     // Everything derived from the old crystal is stale, whatever the new
     // crystal's clocks say (its cell may be older than our last result).
-    mClockGeomStructFact.Reset();
-    mClockStructFactor.Reset();
-    mClockTheta.Reset();
-    mClockScattFactor.Reset();
-    mClockScattFactorResonant.Reset();
-    mClockThermicFact.Reset();
-    mClockGlobalTemperatureFact.Reset();
+    ForgetCrystalResults();
 }
 
 void ScatteringData::UsedObjectDestroyed(RefinableObj& obj)
@@ -145,6 +139,11 @@ void ScatteringData::UsedObjectDestroyed(RefinableObj& obj)
     // nothing of the half-destroyed object.
     if (mpCrystal == nullptr || static_cast<RefinableObj*>(mpCrystal) != &obj) return;
     mpCrystal = nullptr;
+    ForgetCrystalResults();
+}
+
+void ScatteringData::ForgetCrystalResults()
+{
     mClockGeomStructFact.Reset();
     mClockStructFactor.Reset();
     mClockTheta.Reset();

@@ -200,6 +200,8 @@ private:
     void InitRefParList();
     // Merges equivalent reflections of the sorted list (GenHKLFullSpace).
     void MergeEquivalentReflections();
+    // Marks everything computed from the crystal as stale.
+    void ForgetCrystalResults();
 
     // Scratch of the calculation, kept to avoid allocating at every trial.
     mutable QuorVector<long> mComponentPowerIndex;
