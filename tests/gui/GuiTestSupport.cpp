@@ -3,9 +3,13 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include "diffraction/DiffractionDataSingleCrystal.h"
+#include "diffraction/PowderPattern.h"
 #include "gui/InstallWindowHooks.h"
 #include "gui/StringConversion.h"
 #include "gui/WXField.h"
+#include "optimisation/OptimizationObj.h"
+#include "structure/Crystal.h"
 
 namespace KestrixTest {
 
@@ -130,6 +134,20 @@ void GuiTest::TearDown()
 void GuiTest::ProcessPending()
 {
     wxTheApp->ProcessPendingEvents();
+}
+
+void GuiTest::CloseMainFrame(wxFrame* mainFrame)
+{
+    if (mainFrame != nullptr) {
+        ProcessPending();
+        mainFrame->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+    gOptimizationObjRegistry.DeleteAllObjects();
+    gDiffractionDataSingleCrystalRegistry.DeleteAllObjects();
+    gPowderPatternRegistry.DeleteAllObjects();
+    gCrystalRegistry.DeleteAllObjects();
+    SetFileChooser(nullptr);
 }
 
 void TypeText(wxTextCtrl* text, const std::string& value)

@@ -69,6 +69,10 @@ protected:
     void TearDown() override;
     // Handles every queued event (update events, CallAfter).
     static void ProcessPending();
+    // Destroys mainFrame (if any) once its queued events are handled, then
+    // deletes every object of the working set (dependants first) and drops
+    // a scripted file chooser.
+    static void CloseMainFrame(wxFrame* mainFrame);
 
     wxFrame* frame = nullptr;
     DialogScript dialogs;

@@ -81,16 +81,7 @@ protected:
     }
     void TearDown() override
     {
-        if (mainFrame != nullptr) {
-            ProcessPending();
-            mainFrame->Destroy();
-            wxTheApp->ProcessIdle();
-        }
-        gOptimizationObjRegistry.DeleteAllObjects();
-        gDiffractionDataSingleCrystalRegistry.DeleteAllObjects();
-        gPowderPatternRegistry.DeleteAllObjects();
-        gCrystalRegistry.DeleteAllObjects();
-        SetFileChooser(nullptr);
+        CloseMainFrame(mainFrame);
         if (!IsSkipped()) {
             SetCrystalWindowHooks(mCrystalHooks);
             SetPowderWindowHooks(mPowderHooks);

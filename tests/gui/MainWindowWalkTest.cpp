@@ -64,16 +64,7 @@ protected:
     {
         if (!IsSkipped()) {
             RunUntil([] { return WXGlobalOptimRunThread::GetLiveCount() == 0; });
-            if (mainFrame != nullptr) {
-                ProcessPending();
-                mainFrame->Destroy();
-                wxTheApp->ProcessIdle();
-            }
-            gOptimizationObjRegistry.DeleteAllObjects();
-            gDiffractionDataSingleCrystalRegistry.DeleteAllObjects();
-            gPowderPatternRegistry.DeleteAllObjects();
-            gCrystalRegistry.DeleteAllObjects();
-            SetFileChooser(nullptr);
+            CloseMainFrame(mainFrame);
             wxLog::SetActiveTarget(mPreviousLog);
             wxSetAssertHandler(mPreviousAssertHandler);
         }
