@@ -100,11 +100,14 @@ void WriteFileAside(const std::string& fileName, const std::function<void(std::o
                              Reason(errno));
     // Failures below leave nothing behind: the part file goes, the real one
     // was never touched.
-    auto abandon = [&](const std::string& why, int error) {
-        ::close(fd);
+    auto discard = [&](const std::string& why, int error) {
         std::remove(partName.c_str());
         throw KestrixRefusal("WriteFileAside(): the file \"" + fileName + "\" was not written: " + why +
                              Reason(error));
+    };
+    auto abandon = [&](const std::string& why, int error) {
+        ::close(fd);
+        discard(why, error);
     };
     DescriptorBuffer buffer(fd);
     {
@@ -118,23 +121,13 @@ void WriteFileAside(const std::string& fileName, const std::function<void(std::o
             throw;
         }
         os.flush();
-        if (!os || buffer.Failed() || !buffer.Drain())
+        if (!os || buffer.Failed())
             abandon("the file could not be written completely", buffer.Errno());
     }
     if (SyncRetrying(fd) != 0) abandon("the file could not be flushed to disk", errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        std::remove(partName.c_str());
-        throw KestrixRefusal("WriteFileAside(): the file \"" + fileName +
-                             "\" was not written: the file could not be written completely" + Reason(error));
-    }
-    if (std::rename(partName.c_str(), fileName.c_str()) != 0) {
-        const int error = errno;
-        std::remove(partName.c_str());
-        throw KestrixRefusal("WriteFileAside(): the file \"" + fileName +
-                             "\" was not written: the file could not be put in place of the previous one" +
-                             Reason(error));
-    }
+    if (::close(fd) != 0) discard("the file could not be written completely", errno);
+    if (std::rename(partName.c_str(), fileName.c_str()) != 0)
+        discard("the file could not be put in place of the previous one", errno);
     // The rename is durable only once the directory is synced. Some file
     // systems cannot sync a directory at all; the file is in place then and
     // there is nothing more to do.
