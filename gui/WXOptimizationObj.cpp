@@ -292,37 +292,30 @@ WXMonteCarloObj::WXMonteCarloObj(wxWindow* parentWindow, MonteCarloObj* opt)
         childList.Add(second);
     };
     // The run reads the limits at every trial: they change between runs only.
-    temperatureMaxField = new WXFieldParLinked<float>(
-        this, "Temperature Max:", -1, [opt]() { return opt->GetTemperatureMax(); },
-        [this, opt](float t) {
-            RefuseEditWhileRunning("WXMonteCarloObj::SetTemperatureMax", "Temperature Max:");
-            opt->SetTemperatureMax(t);
-        },
-        50);
-    temperatureMinField = new WXFieldParLinked<float>(
-        this, "Temperature Min:", -1, [opt]() { return opt->GetTemperatureMin(); },
-        [this, opt](float t) {
-            RefuseEditWhileRunning("WXMonteCarloObj::SetTemperatureMin", "Temperature Min:");
-            opt->SetTemperatureMin(t);
-        },
-        50);
+    using LimitField = WXFieldParLinked<float>;
+    auto limitField = [this](const std::string& label, const std::string& setterName, const LimitField::Getter& get,
+                             const LimitField::Setter& set) {
+        return new LimitField(
+            this, label, -1, get,
+            [this, label, setterName, set](float value) {
+                RefuseEditWhileRunning("WXMonteCarloObj::" + setterName, label);
+                set(value);
+            },
+            50);
+    };
+    temperatureMaxField = limitField("Temperature Max:", "SetTemperatureMax",
+                                     [opt]() { return opt->GetTemperatureMax(); },
+                                     [opt](float t) { opt->SetTemperatureMax(t); });
+    temperatureMinField = limitField("Temperature Min:", "SetTemperatureMin",
+                                     [opt]() { return opt->GetTemperatureMin(); },
+                                     [opt](float t) { opt->SetTemperatureMin(t); });
     addPair(temperatureMaxField, temperatureMinField);
 
     AppendRow(GuardedOptionRow(opt->GetAmplitudeScheduleOption()));
-    amplitudeMaxField = new WXFieldParLinked<float>(
-        this, "Amplitude Max:", -1, [opt]() { return opt->GetAmplitudeMax(); },
-        [this, opt](float a) {
-            RefuseEditWhileRunning("WXMonteCarloObj::SetAmplitudeMax", "Amplitude Max:");
-            opt->SetAmplitudeMax(a);
-        },
-        50);
-    amplitudeMinField = new WXFieldParLinked<float>(
-        this, "Amplitude Min:", -1, [opt]() { return opt->GetAmplitudeMin(); },
-        [this, opt](float a) {
-            RefuseEditWhileRunning("WXMonteCarloObj::SetAmplitudeMin", "Amplitude Min:");
-            opt->SetAmplitudeMin(a);
-        },
-        50);
+    amplitudeMaxField = limitField("Amplitude Max:", "SetAmplitudeMax", [opt]() { return opt->GetAmplitudeMax(); },
+                                   [opt](float a) { opt->SetAmplitudeMax(a); });
+    amplitudeMinField = limitField("Amplitude Min:", "SetAmplitudeMin", [opt]() { return opt->GetAmplitudeMin(); },
+                                   [opt](float a) { opt->SetAmplitudeMin(a); });
     addPair(amplitudeMaxField, amplitudeMinField);
 
     AppendRow(GuardedOptionRow(opt->GetSaveBestConfigOption()));
