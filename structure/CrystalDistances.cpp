@@ -195,8 +195,8 @@ long KeepCopiesNearUnit(const Crystal& crystal, const AsymmetricUnit& unit, floa
 
 // The references binned by cell (counting sort, in component order): the
 // components of cell c are items[start[c] .. start[c + 1]), and their
-// coordinates are copied in that order into cellRef, so that a cell's are
-// read in one run.
+// coordinates are copied in that order into cellRef, all x, then all y, then
+// all z, so that a cell's are read in runs the compiler vectorises.
 void BinReferences(const CellGrid& grid, const int* ref, int n, std::vector<int>& cellStart, std::vector<int>& items,
                    std::vector<int>& cursor, std::vector<int>& cellRef)
 {
@@ -216,9 +216,9 @@ void BinReferences(const CellGrid& grid, const int* ref, int n, std::vector<int>
     }
     cellRef.resize(3L * n);
     for (int e = 0; e < n; ++e) {
-        cellRef[3 * e] = ref[3 * items[e]];
-        cellRef[3 * e + 1] = ref[3 * items[e] + 1];
-        cellRef[3 * e + 2] = ref[3 * items[e] + 2];
+        cellRef[e] = ref[3 * items[e]];
+        cellRef[n + e] = ref[3 * items[e] + 1];
+        cellRef[2L * n + e] = ref[3 * items[e] + 2];
     }
 }
 
@@ -234,7 +234,9 @@ void FindPairs(const CellGrid& grid, const FixedMetric& metric, float keep2, con
     pairDist2.clear();
     const int* start = cellStart.data();
     const int* items = cellItem.data();
-    const int* cellRef = cellRefXYZ.data();
+    const int* refX = cellRefXYZ.data();
+    const int* refY = refX + n;
+    const int* refZ = refY + n;
     thread_local std::vector<float> runScratch;
     runScratch.resize(std::max(n, 1));
     float* const runDist2 = runScratch.data();
@@ -253,10 +255,8 @@ void FindPairs(const CellGrid& grid, const FixedMetric& metric, float keep2, con
                     // The distances of the run first (a loop the compiler
                     // vectorises), then the few that are kept.
                     const int first = start[cell];
-                    for (int e = first; e < end; ++e) {
-                        const int* r = cellRef + 3 * e;
-                        runDist2[e - first] = metric.Dist2(xk - r[0], yk - r[1], zk - r[2]);
-                    }
+                    for (int e = first; e < end; ++e)
+                        runDist2[e - first] = metric.Dist2(xk - refX[e], yk - refY[e], zk - refZ[e]);
                     for (int e = first; e < end; ++e) {
                         const float d2 = runDist2[e - first];
                         if (!(d2 < keep2)) continue;
