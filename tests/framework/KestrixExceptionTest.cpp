@@ -63,6 +63,7 @@ std::vector<std::string> Lines(const std::string& text)
 }
 
 const std::regex kFileName("Kestrix[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}\\.xml");
+const std::regex kNumberedFileName("(Kestrix[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2})(-([0-9]+))?\\.xml");
 
 std::string FullPath(const std::string& name) { return std::filesystem::absolute(name).string(); }
 
@@ -162,13 +163,16 @@ TEST_F(KestrixExceptionTest, TwoSavesInOneSecondLeaveTwoFiles)
         KestrixException("third");
         const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStdout());
         ASSERT_EQ(3u, gSavedNames.size());
+        // An earlier save of this process in the same second has taken the
+        // plain name and maybe some suffixes already: count on from there.
+        std::smatch m;
         const std::string first = gSavedNames[0];
-        const std::string stamp = first.substr(0, first.size() - 4);
+        ASSERT_TRUE(std::regex_match(first, m, kNumberedFileName)) << first;
+        const std::string stamp = m[1];
         if (gSavedNames[2].rfind(stamp, 0) != 0) continue;
-
-        EXPECT_TRUE(std::regex_match(first, kFileName)) << first;
-        EXPECT_EQ(stamp + "-2.xml", gSavedNames[1]);
-        EXPECT_EQ(stamp + "-3.xml", gSavedNames[2]);
+        const int n = m[2].length() > 0 ? std::stoi(m[3]) : 1;
+        EXPECT_EQ(stamp + "-" + std::to_string(n + 1) + ".xml", gSavedNames[1]);
+        EXPECT_EQ(stamp + "-" + std::to_string(n + 2) + ".xml", gSavedNames[2]);
         EXPECT_EQ(3u, RescueFiles().size());
         for (int i = 0; i < 3; ++i) EXPECT_EQ(std::to_string(i + 1) + "\n", FileText(gSavedNames[i])) << i;
         ASSERT_EQ(12u, lines.size());
