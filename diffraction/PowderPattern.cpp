@@ -126,6 +126,29 @@ void PowderPattern::AddComponent(PowderPatternComponent& component)
     }
 }
 
+void PowderPattern::ComponentDestroyed(PowderPatternComponent& component)
+{
+    const long i = mPowderPatternComponentRegistry.Find(&component);
+    if (i < 0) return;
+    // Scale factors are kept by component index, and each "Scale_" parameter
+    // controls its slot: the later slots and their parameters move down one.
+    // (The component is no longer whole enough to ask whether it is scalable.)
+    float* slot = mScaleFactor.data();
+    const long removed = FindPar(slot + i);
+    if (removed >= 0) RemovePar(removed);
+    const long count = mPowderPatternComponentRegistry.GetCount();
+    for (long j = i + 1; j < count; ++j) {
+        mScaleFactor(j - 1) = mScaleFactor(j);
+        const long k = FindPar(slot + j);
+        if (k >= 0) GetPar(k).SetValuePointer(slot + j - 1);
+    }
+    mPowderPatternComponentRegistry.Remove(component);
+    component.RemoveClient(*this);
+    RemoveSubObject(component);
+    mClockScaleFactor.Tick();
+    mClockPowderPatternCalc.Reset();
+}
+
 PowderPatternComponent& PowderPattern::GetComponent(long i)
 {
     return mPowderPatternComponentRegistry.GetByIndex(static_cast<unsigned long>(i));

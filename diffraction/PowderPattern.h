@@ -50,6 +50,9 @@ public:
     // a 21st, a component already in this pattern or one that belongs to
     // another pattern is refused with KestrixException, nothing changed.
     void AddComponent(PowderPatternComponent& component);
+    // Called by a component of this pattern that is being destroyed: it leaves
+    // the components, its scale factor goes and the later ones move down.
+    void ComponentDestroyed(PowderPatternComponent& component);
     long GetComponentCount() const { return mPowderPatternComponentRegistry.GetCount(); }
     // std::out_of_range outside the list.
     PowderPatternComponent& GetComponent(long i);

@@ -295,6 +295,16 @@ void RefinableObj::ClearParList()
     mParListClock.Tick();
 }
 
+void RefinableObj::RemovePar(long i)
+{
+    RefinablePar* par = mParList.at(static_cast<std::size_t>(i));
+    mParList.erase(mParList.begin() + i);
+    if (mOwnsPars) delete par;
+    mFreeParCount = -1;
+    ClearParamSets();
+    mParListClock.Tick();
+}
+
 RefinablePar& RefinableObj::GetPar(long i)
 {
     return *mParList.at(static_cast<std::size_t>(i));

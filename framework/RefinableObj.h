@@ -117,6 +117,9 @@ public:
     // Empties the list (deleting owned parameters), forgets the free index and
     // the saved sets, ticks the list clock (also when already empty).
     void ClearParList();
+    // Takes parameter i out of the list (deleting it when owned), forgets the
+    // free index and the saved sets, ticks the list clock.
+    void RemovePar(long i);
     long GetParCount() const { return static_cast<long>(mParList.size()); }
     // std::out_of_range outside the list.
     RefinablePar& GetPar(long i);

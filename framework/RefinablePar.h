@@ -79,6 +79,8 @@ public:
     // Copies name, limits, flags, period, steps and display scale; keeps this
     // parameter's value pointer, type, clock and window. No tick.
     void CopySettings(const RefinablePar& src);
+    // Controls *value from now on (an owner that moves its numbers); no tick.
+    void SetValuePointer(float* value) { mValue = value; }
 
     void SetClock(RefinableObjClock& clock);
     // Ticks the owner's clock; nothing when none was assigned.

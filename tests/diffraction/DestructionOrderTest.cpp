@@ -6,6 +6,7 @@
 
 #include "diffraction/DiffractionDataSingleCrystal.h"
 #include "diffraction/PowderPattern.h"
+#include "diffraction/PowderPatternBackground.h"
 #include "diffraction/PowderPatternDiffraction.h"
 #include "framework/KestrixException.h"
 #include "tests/diffraction/PowderPhaseTestSupport.h"
@@ -85,6 +86,50 @@ TEST(DestructionOrder, ACopyOfAPhaseForgetsTheOriginalsDeletedPattern)
     std::unique_ptr<PowderPatternDiffraction> second(t.phase->Clone());
     second.reset();   // leaves the pattern's clients
     t.pattern.reset(); // so the pattern tells no one
+}
+
+RefinablePar* ParNamed(RefinableObj& obj, const std::string& name)
+{
+    for (long i = 0; i < obj.GetParCount(); ++i)
+        if (obj.GetPar(i).GetName() == name) return &obj.GetPar(i);
+    return nullptr;
+}
+
+TEST(DestructionOrder, AComponentDeletedDirectlyLeavesItsPatternWithTheOtherScalesInPlace)
+{
+    PhaseSetup s(OneAtomCubic(5), 10, 0.02f, 1000);
+    auto* background = new PowderPatternBackground;
+    s.pattern->AddComponent(*background);
+    auto* second = new TestPowderPhase;
+    second->SetName("second");
+    second->SetCrystal(*s.crystal);
+    s.pattern->AddComponent(*second);
+    ASSERT_NE(ParNamed(*s.pattern, "Scale_phase"), nullptr);
+    ParNamed(*s.pattern, "Scale_phase")->SetValue(2);
+    ParNamed(*s.pattern, "Scale_second")->SetValue(5);
+
+    const RefinableObj* deleted = s.phase;
+    delete s.phase;
+    ASSERT_EQ(s.pattern->GetComponentCount(), 2);
+    EXPECT_EQ(&s.pattern->GetComponent(0), background);
+    EXPECT_EQ(&s.pattern->GetComponent(1), second);
+    EXPECT_LT(s.pattern->GetSubObjects().Find(deleted), 0);
+    EXPECT_EQ(ParNamed(*s.pattern, "Scale_phase"), nullptr);
+    // The second phase's scale moved with it to its new index.
+    RefinablePar* scale = ParNamed(*s.pattern, "Scale_second");
+    ASSERT_NE(scale, nullptr);
+    EXPECT_FLOAT_EQ(s.pattern->GetScaleFactor(1), 5);
+    scale->SetValue(7);
+    EXPECT_FLOAT_EQ(s.pattern->GetScaleFactor(1), 7);
+    s.pattern->Prepare();
+    EXPECT_EQ(s.pattern->GetCalculatedPattern().size(), 1000);
+
+    delete background; // not scalable: the later scale moves down again
+    ASSERT_EQ(s.pattern->GetComponentCount(), 1);
+    EXPECT_FLOAT_EQ(s.pattern->GetScaleFactor(0), 7);
+    scale->SetValue(3);
+    EXPECT_FLOAT_EQ(s.pattern->GetScaleFactor(0), 3);
+    s.pattern.reset(); // deletes only the component it still holds
 }
 
 } // namespace
