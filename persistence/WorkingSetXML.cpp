@@ -44,18 +44,13 @@ void WriteWorkingSet(std::ostream& os)
 // it warranted one, made its rescue save: the wrapper must not make a second.
 [[noreturn]] void ThrowNamingTheFile(std::exception_ptr failure, const std::string& what)
 {
-    std::string message;
-    bool rescued = false;
     try {
         std::rethrow_exception(failure);
     } catch (const KestrixException&) {
-        message = what + DescribeCurrentException();
-        rescued = true;
+        throw KestrixRefusal(what + DescribeCurrentException());
     } catch (...) {
-        message = what + DescribeCurrentException();
+        throw KestrixException(what + DescribeCurrentException());
     }
-    if (rescued) throw KestrixRefusal(message);
-    throw KestrixException(message);
 }
 
 // A new object reads its element; one whose element fails is deleted, so
