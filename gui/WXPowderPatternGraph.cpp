@@ -205,13 +205,22 @@ void WXPowderPatternGraph::DrawLocked(wxDC& dc, int width, int height)
     const double w = width, h = height;
     dc.SetFont(GetFont());
     const bool haveData = !(xMax < 0 || twoThetaAxis.size() == 0);
-    const std::vector<float> yTicks = haveData ? TickValues(yMin, yMax) : std::vector<float>();
     // The intensity labels end at the axis: the margin holds the widest one.
-    wxCoord textWidth = 0, textHeight = 0;
+    // Each is formatted and measured once, for the margin and the drawing.
+    struct TickLabel {
+        float value;
+        wxString text;
+        wxCoord width, height;
+    };
+    std::vector<TickLabel> yLabels;
     int lm = margin;
-    for (float t : yTicks) {
-        dc.GetTextExtent(ToWxString(FormatGeneral(t)), &textWidth, &textHeight);
-        lm = std::max(lm, static_cast<int>(textWidth) + 6);
+    if (haveData) {
+        for (float t : TickValues(yMin, yMax)) {
+            TickLabel label{t, ToWxString(FormatGeneral(t)), 0, 0};
+            dc.GetTextExtent(label.text, &label.width, &label.height);
+            lm = std::max(lm, static_cast<int>(label.width) + 6);
+            yLabels.push_back(label);
+        }
     }
     leftMargin = lm;
     dc.SetPen(*wxBLACK_PEN);
@@ -223,14 +232,14 @@ void WXPowderPatternGraph::DrawLocked(wxDC& dc, int width, int height)
     const double ySpan = yMax > yMin ? static_cast<double>(yMax) - yMin : 1.0;
     const double xSpan = xMax > xMin ? static_cast<double>(xMax) - xMin : 1.0;
     // Ticks outside the axes (the first one may lie below the range) are left out.
-    for (float t : yTicks) {
+    for (const TickLabel& label : yLabels) {
+        const float t = label.value;
         int y;
         if (t < yMin || !ToPixel((h - m) - (t - yMin) * (h - 2 * m) / ySpan, y)) continue;
         dc.DrawLine(lm - 3, y, lm + 3, y);
-        const wxString label = ToWxString(FormatGeneral(t));
-        dc.GetTextExtent(label, &textWidth, &textHeight);
-        dc.DrawText(label, lm - 3 - textWidth, y - textHeight / 2);
+        dc.DrawText(label.text, lm - 3 - label.width, y - label.height / 2);
     }
+    wxCoord textWidth = 0, textHeight = 0;
     for (float t : TickValues(xMin, xMax)) {
         int x;
         if (t < xMin || !ToPixel((t - xMin) * (w - lm) / xSpan + lm, x)) continue;
