@@ -211,6 +211,9 @@ protected:
     // The calculated intensities over the active points from the components
     // at the current scale factors.
     void ResumCalculatedPattern() const;
+    // Each component's calculated pattern and the scale it is summed at (1
+    // for those that are not scaled).
+    void ComponentsAtTheirScales(std::vector<const float*>& c, std::vector<double>& s) const;
     // The profile fit (caller names it in errors) and the integrated fit,
     // weighted for Rw.
     void FitProfileScaleFactors(const char* caller, bool weighted);

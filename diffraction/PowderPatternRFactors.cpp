@@ -184,26 +184,64 @@ bool PowderPattern::SolveScaleFactors()
     return true;
 }
 
+namespace {
+
+// calc = sum s_j c_j over the points 0 .. nbUsed - 1, each summed in double
+// and rounded once, and over the included points the sums of R (Rw if
+// Weighted) of the new values, in point order and in single precision.
+template <bool Weighted>
+void ResumWithRFactorSums(const std::vector<std::pair<long, long>>& ranges, long nbUsed,
+                          const std::vector<const float*>& c, const std::vector<double>& s, const float* obs,
+                          const float* w, float* calc, float& num, float& den)
+{
+    const long nbComponent = static_cast<long>(c.size());
+    const auto resum = [&](long k) {
+        double sum = 0.0;
+        for (long j = 0; j < nbComponent; ++j) sum += s[j] * c[j][k];
+        calc[k] = static_cast<float>(sum);
+    };
+    long k = 0;
+    for (const auto& range : ranges) {
+        for (; k < range.first; ++k) resum(k);
+        for (; k < range.second; ++k) {
+            resum(k);
+            const float d = calc[k] - obs[k];
+            if constexpr (Weighted) {
+                num += w[k] * d * d;
+                den += w[k] * obs[k] * obs[k];
+            } else {
+                num += d * d;
+                den += obs[k] * obs[k];
+            }
+        }
+    }
+    for (; k < nbUsed; ++k) resum(k);
+}
+
+} // namespace
+
+void PowderPattern::ComponentsAtTheirScales(std::vector<const float*>& c, std::vector<double>& s) const
+{
+    const long nbComponent = mPowderPatternComponentRegistry.GetCount();
+    c.resize(nbComponent);
+    s.resize(nbComponent);
+    for (long j = 0; j < nbComponent; ++j) {
+        c[j] = GetComponentCalc(j).data();
+        s[j] = mPowderPatternComponentRegistry.GetByIndex(j).IsScalable() ? mScaleFactor(j) : 1.0;
+    }
+}
+
 void PowderPattern::ResumCalculatedPattern() const
 {
     // Adding c * (new - old scale) in place would lose everything below the
     // rounding of the old terms: a scale that drops from 1 to 1e-9 leaves
     // only noise. The components are summed again at their new scales, in
     // double so that the result is the sum rounded once.
-    const long nbComponent = mPowderPatternComponentRegistry.GetCount();
-    std::vector<const float*> c(nbComponent);
-    std::vector<double> s(nbComponent);
-    for (long j = 0; j < nbComponent; ++j) {
-        c[j] = GetComponentCalc(j).data();
-        s[j] = mPowderPatternComponentRegistry.GetByIndex(j).IsScalable() ? mScaleFactor(j) : 1.0;
-    }
-    const long nbUsed = mNbPointUsed;
-    float* calc = mPowderPatternCalc.data();
-    for (long k = 0; k < nbUsed; ++k) {
-        double sum = 0.0;
-        for (long j = 0; j < nbComponent; ++j) sum += s[j] * c[j][k];
-        calc[k] = static_cast<float>(sum);
-    }
+    std::vector<const float*> c;
+    std::vector<double> s;
+    ComponentsAtTheirScales(c, s);
+    float num = 0.0f, den = 0.0f; // no included range: no sums
+    ResumWithRFactorSums<false>({}, mNbPointUsed, c, s, nullptr, nullptr, mPowderPatternCalc.data(), num, den);
 }
 
 namespace {
@@ -268,37 +306,6 @@ void FillProfileNormalEquations(const std::vector<std::pair<long, long>>& ranges
     }
 }
 
-// calc = sum s_j c_j over the points 0 .. nbUsed - 1, each summed in double
-// and rounded once, and over the included points the sums of R (Rw if
-// Weighted) of the new values, in point order and in single precision.
-template <bool Weighted>
-void ResumWithRFactorSums(const std::vector<std::pair<long, long>>& ranges, long nbUsed,
-                          const std::vector<const float*>& c, const std::vector<double>& s, const float* obs,
-                          const float* w, float* calc, float& num, float& den)
-{
-    const long nbComponent = static_cast<long>(c.size());
-    const auto resum = [&](long k) {
-        double sum = 0.0;
-        for (long j = 0; j < nbComponent; ++j) sum += s[j] * c[j][k];
-        calc[k] = static_cast<float>(sum);
-    };
-    long k = 0;
-    for (const auto& range : ranges) {
-        for (; k < range.first; ++k) resum(k);
-        for (; k < range.second; ++k) {
-            resum(k);
-            const float d = calc[k] - obs[k];
-            if constexpr (Weighted) {
-                num += w[k] * d * d;
-                den += w[k] * obs[k] * obs[k];
-            } else {
-                num += d * d;
-                den += obs[k] * obs[k];
-            }
-        }
-    }
-    for (; k < nbUsed; ++k) resum(k);
-}
 
 } // namespace
 
@@ -350,13 +357,9 @@ float PowderPattern::FitProfileScaleFactorsAndR(const char* caller, bool weighte
     mClockScaleFactor.Tick();
     // As ResumCalculatedPattern, with the sums of R over the included points
     // made as each of them is written.
-    const long nbComponent = mPowderPatternComponentRegistry.GetCount();
-    std::vector<const float*> c(nbComponent);
-    std::vector<double> s(nbComponent);
-    for (long j = 0; j < nbComponent; ++j) {
-        c[j] = GetComponentCalc(j).data();
-        s[j] = mPowderPatternComponentRegistry.GetByIndex(j).IsScalable() ? mScaleFactor(j) : 1.0;
-    }
+    std::vector<const float*> c;
+    std::vector<double> s;
+    ComponentsAtTheirScales(c, s);
     float num = 0.0f;
     float den = 0.0f;
     if (weighted)
