@@ -205,14 +205,7 @@ void ResumWithRFactorSums(const std::vector<std::pair<long, long>>& ranges, long
         for (; k < range.first; ++k) resum(k);
         for (; k < range.second; ++k) {
             resum(k);
-            const float d = calc[k] - obs[k];
-            if constexpr (Weighted) {
-                num += w[k] * d * d;
-                den += w[k] * obs[k] * obs[k];
-            } else {
-                num += d * d;
-                den += obs[k] * obs[k];
-            }
+            AddRFactorSums<Weighted>(calc, obs, w, k, k + 1, num, den);
         }
     }
     for (; k < nbUsed; ++k) resum(k);
