@@ -224,14 +224,11 @@ private:
     // Scratch of the distance table: fixed-point copies and references.
     mutable QuorVector<int> mDistCopyXYZ;
     mutable QuorVector<int> mDistRefXYZ;
-    // Grid and pair scratch of the neighbour lists, and whether the grid was
-    // used for the current table.
+    // The copies binned by grid cell for the neighbour lists, and whether the
+    // grid was used for the current table.
     mutable std::vector<int> mDistCellStart;
     mutable std::vector<int> mDistCellItem;
-    mutable std::vector<int> mDistCellRefXYZ;
-    mutable std::vector<int> mDistPairCopy;
-    mutable std::vector<int> mDistPairComponent;
-    mutable std::vector<float> mDistPairDist2;
+    mutable std::vector<int> mDistCellXYZ;
     mutable bool mDistTableUsedCells = true;
     // The scatterers and powers as the component list walks them, without the lock.
     mutable RegistrySnapshot<Scatterer> mScattererSnapshot;

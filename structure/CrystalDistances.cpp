@@ -106,7 +106,7 @@ constexpr long kDirectPairCount = 2048;
 // as the largest fractional difference along that axis of two points closer
 // than dist: then every such pair lies in the same or in neighbouring cells.
 // Fewer than 3 cells: the axis is scanned whole (1 cell).
-void GridCells(const FixedMetric& m, float dist, int references, int cells[3])
+void GridCells(const FixedMetric& m, float dist, int points, int cells[3])
 {
     // Rows of the inverse of the upper-triangular matrix.
     const double i00 = 1.0 / m.m00, i11 = 1.0 / m.m11, i22 = 1.0 / m.m22;
@@ -120,10 +120,10 @@ void GridCells(const FixedMetric& m, float dist, int references, int cells[3])
         const double count = std::isfinite(reach) && reach > 0 ? std::floor(kFixedOne / reach) : 1;
         cells[a] = count >= 3 ? static_cast<int>(std::min(count, 64.0)) : 1;
     }
-    // Cells wider than needed where they would far outnumber the references
-    // (the references gather near the asymmetric unit, so most cells of a
-    // fine grid stay empty and cost little).
-    while (cells[0] * cells[1] * cells[2] > 16 * references + 64) {
+    // Cells wider than needed where they would far outnumber the binned
+    // points (these gather near the asymmetric unit, so most cells of a fine
+    // grid stay empty and cost little).
+    while (cells[0] * cells[1] * cells[2] > 16 * points + 64) {
         int& widest = *std::max_element(cells, cells + 3);
         widest = widest * 4 / 5 >= 3 ? widest * 4 / 5 : 1;
     }
@@ -193,102 +193,122 @@ long KeepCopiesNearUnit(const Crystal& crystal, const AsymmetricUnit& unit, floa
     return kept;
 }
 
-// The references binned by cell (counting sort, in component order): the
-// components of cell c are items[start[c] .. start[c + 1]), and their
-// coordinates are copied in that order into cellRef, all x, then all y, then
-// all z, so that a cell's are read in runs the compiler vectorises.
-void BinReferences(const CellGrid& grid, const int* ref, int n, std::vector<int>& cellStart, std::vector<int>& items,
-                   std::vector<int>& cursor, std::vector<int>& cellRef)
+// The copies binned by cell (counting sort, in copy order): the copies of
+// cell c are items[start[c] .. start[c + 1]), and their coordinates are
+// copied in that order into cellXYZ, all x, then all y, then all z, so that
+// a cell's are read in runs the compiler vectorises.
+void BinCopies(const CellGrid& grid, const int* xyz, int count, std::vector<int>& cellStart, std::vector<int>& items,
+               std::vector<int>& cellXYZ)
 {
+    thread_local std::vector<int> cellOf;
+    cellOf.resize(count);
     cellStart.assign(grid.Count() + 1, 0);
-    items.resize(n);
-    for (int i = 0; i < n; ++i) {
+    for (int k = 0; k < count; ++k) {
         int c[3];
-        grid.CellOf(ref[3 * i], ref[3 * i + 1], ref[3 * i + 2], c);
-        ++cellStart[grid.Index(c) + 1];
+        grid.CellOf(xyz[3 * k], xyz[3 * k + 1], xyz[3 * k + 2], c);
+        cellOf[k] = grid.Index(c);
+        ++cellStart[cellOf[k] + 1];
     }
     for (int c = 0; c < grid.Count(); ++c) cellStart[c + 1] += cellStart[c];
+    items.resize(count);
+    cellXYZ.resize(3L * count);
+    thread_local std::vector<int> cursor;
     cursor.assign(cellStart.begin(), cellStart.end() - 1);
-    for (int i = 0; i < n; ++i) {
-        int c[3];
-        grid.CellOf(ref[3 * i], ref[3 * i + 1], ref[3 * i + 2], c);
-        items[cursor[grid.Index(c)]++] = i;
-    }
-    cellRef.resize(3L * n);
-    for (int e = 0; e < n; ++e) {
-        cellRef[e] = ref[3 * items[e]];
-        cellRef[n + e] = ref[3 * items[e] + 1];
-        cellRef[2L * n + e] = ref[3 * items[e] + 2];
+    for (int k = 0; k < count; ++k) {
+        const int e = cursor[cellOf[k]]++;
+        items[e] = k;
+        cellXYZ[e] = xyz[3 * k];
+        cellXYZ[count + e] = xyz[3 * k + 1];
+        cellXYZ[2L * count + e] = xyz[3 * k + 2];
     }
 }
 
-// Each copy against the references of its own and the neighbouring cells, in
-// copy order: the pairs closer than keep2 (squared).
-void FindPairs(const CellGrid& grid, const FixedMetric& metric, float keep2, const QuorVector<int>& copyXYZ,
-               long nbCopy, const std::vector<int>& cellStart, const std::vector<int>& cellItem,
-               const std::vector<int>& cellRefXYZ, int n, std::vector<int>& pairCopy,
-               std::vector<int>& pairComponent, std::vector<float>& pairDist2)
+// A copy of the search for processors with AVX-512 and with AVX2, chosen at
+// load time; the default copy runs everywhere.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define KESTRIX_SEARCH_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define KESTRIX_SEARCH_CLONES
+#endif
+
+// Each reference against the copies of its own and the neighbouring cells:
+// the copies closer than keep2 (squared), grouped by reference, each group in
+// copy order. A copy lies in one cell, so it is met at most once per
+// reference, and the groups do not depend on the order the cells are read.
+KESTRIX_SEARCH_CLONES
+void FindNeighbours(const CellGrid& grid, const FixedMetric& metric, float keep2, const int* refXYZ, int n,
+                    const std::vector<int>& cellStart, const std::vector<int>& cellItem,
+                    const std::vector<int>& cellXYZ, std::vector<int>& neighbourStart,
+                    std::vector<int>& neighbourCopy, std::vector<float>& neighbourDist2)
 {
-    pairCopy.clear();
-    pairComponent.clear();
-    pairDist2.clear();
+    neighbourStart.resize(n + 1);
+    neighbourCopy.clear();
+    neighbourDist2.clear();
+    const int count = static_cast<int>(cellItem.size());
     const int* start = cellStart.data();
     const int* items = cellItem.data();
-    const int* refX = cellRefXYZ.data();
-    const int* refY = refX + n;
-    const int* refZ = refY + n;
+    const int* copyX = cellXYZ.data();
+    const int* copyY = copyX + count;
+    const int* copyZ = copyY + count;
     thread_local std::vector<float> runScratch;
-    runScratch.resize(std::max(n, 1));
+    runScratch.resize(std::max(count, 1));
     float* const runDist2 = runScratch.data();
-    for (long k = 0; k < nbCopy; ++k) {
-        const int xk = copyXYZ(3 * k), yk = copyXYZ(3 * k + 1), zk = copyXYZ(3 * k + 2);
+    for (int i = 0; i < n; ++i) {
+        neighbourStart[i] = static_cast<int>(neighbourCopy.size());
+        const int xi = refXYZ[3 * i], yi = refXYZ[3 * i + 1], zi = refXYZ[3 * i + 2];
         int c[3];
-        grid.CellOf(xk, yk, zk, c);
+        grid.CellOf(xi, yi, zi, c);
         int near[3][3], nearCount[3];
         grid.Near(c, near, nearCount);
+        // The neighbouring cells along z follow one another in the binning
+        // order except across the wrap: runs of them are read as one.
+        int runFirst[3], runLast[3], runCount = 0;
+        for (int az = 0; az < nearCount[2]; ++az) {
+            if (runCount > 0 && near[2][az] == runLast[runCount - 1] + 1) {
+                runLast[runCount - 1] = near[2][az];
+            } else {
+                runFirst[runCount] = runLast[runCount] = near[2][az];
+                ++runCount;
+            }
+        }
         for (int ax = 0; ax < nearCount[0]; ++ax) {
             for (int ay = 0; ay < nearCount[1]; ++ay) {
                 const int row = (near[0][ax] * grid.cells[1] + near[1][ay]) * grid.cells[2];
-                for (int az = 0; az < nearCount[2]; ++az) {
-                    const int cell = row + near[2][az];
-                    const int end = start[cell + 1];
+                for (int r = 0; r < runCount; ++r) {
+                    const int first = start[row + runFirst[r]];
+                    const int end = start[row + runLast[r] + 1];
                     // The distances of the run first (a loop the compiler
-                    // vectorises), then the few that are kept.
-                    const int first = start[cell];
-                    for (int e = first; e < end; ++e)
-                        runDist2[e - first] = metric.Dist2(xk - refX[e], yk - refY[e], zk - refZ[e]);
+                    // vectorises), then the few that are kept, if any.
+                    int anyNear = 0;
+                    for (int e = first; e < end; ++e) {
+                        const float d2 = metric.Dist2(copyX[e] - xi, copyY[e] - yi, copyZ[e] - zi);
+                        runDist2[e - first] = d2;
+                        anyNear |= d2 < keep2;
+                    }
+                    if (anyNear == 0) continue;
                     for (int e = first; e < end; ++e) {
                         const float d2 = runDist2[e - first];
                         if (!(d2 < keep2)) continue;
-                        pairCopy.push_back(static_cast<int>(k));
-                        pairComponent.push_back(items[e]);
-                        pairDist2.push_back(d2);
+                        neighbourCopy.push_back(items[e]);
+                        neighbourDist2.push_back(d2);
                     }
                 }
             }
         }
+        // Copy order within the group (a few entries: insertion sort).
+        for (std::size_t e = neighbourStart[i] + 1; e < neighbourCopy.size(); ++e) {
+            const int copy = neighbourCopy[e];
+            const float d2 = neighbourDist2[e];
+            std::size_t f = e;
+            for (; f > static_cast<std::size_t>(neighbourStart[i]) && neighbourCopy[f - 1] > copy; --f) {
+                neighbourCopy[f] = neighbourCopy[f - 1];
+                neighbourDist2[f] = neighbourDist2[f - 1];
+            }
+            neighbourCopy[f] = copy;
+            neighbourDist2[f] = d2;
+        }
     }
-}
-
-// The pairs grouped by component, each group in copy order (stable counting
-// sort).
-void GroupPairsByComponent(int n, const std::vector<int>& pairCopy, const std::vector<int>& pairComponent,
-                           const std::vector<float>& pairDist2, std::vector<int>& neighbourStart,
-                           std::vector<int>& neighbourCopy, std::vector<float>& neighbourDist2,
-                           std::vector<int>& cursor)
-{
-    const std::size_t nPair = pairCopy.size();
-    neighbourStart.assign(n + 1, 0);
-    for (std::size_t e = 0; e < nPair; ++e) ++neighbourStart[pairComponent[e] + 1];
-    for (int i = 0; i < n; ++i) neighbourStart[i + 1] += neighbourStart[i];
-    neighbourCopy.resize(nPair);
-    neighbourDist2.resize(nPair);
-    cursor.assign(neighbourStart.begin(), neighbourStart.end() - 1);
-    for (std::size_t e = 0; e < nPair; ++e) {
-        const int slot = cursor[pairComponent[e]]++;
-        neighbourCopy[slot] = pairCopy[e];
-        neighbourDist2[slot] = pairDist2[e];
-    }
+    neighbourStart[n] = static_cast<int>(neighbourCopy.size());
 }
 
 // Dynamical-occupancy index of each component's power, -1 without a power.
@@ -368,15 +388,11 @@ void Crystal::UpdateDistanceTable(float maxDist) const
     mDistTableUsedCells = gUseDistanceCellList.load(std::memory_order_relaxed);
     // Few pairs: one run over all of them costs less than visiting cells.
     if (mDistTableUsedCells && static_cast<long>(n) * nbCopy > kDirectPairCount)
-        GridCells(metric, maxDist, n, grid.cells);
+        GridCells(metric, maxDist, static_cast<int>(nbCopy), grid.cells);
 
-    // mDistPairComponent serves as the cursor per cell until the pairs fill it.
-    BinReferences(grid, mDistRefXYZ.data(), n, mDistCellStart, mDistCellItem, mDistPairComponent, mDistCellRefXYZ);
-    FindPairs(grid, metric, keep2, mDistCopyXYZ, nbCopy, mDistCellStart, mDistCellItem, mDistCellRefXYZ, n, mDistPairCopy,
-              mDistPairComponent, mDistPairDist2);
-    // mDistCellItem, no longer needed, serves as the cursor per component.
-    GroupPairsByComponent(n, mDistPairCopy, mDistPairComponent, mDistPairDist2, mNeighbourStart, mNeighbourCopy,
-                          mNeighbourDist2, mDistCellItem);
+    BinCopies(grid, mDistCopyXYZ.data(), static_cast<int>(nbCopy), mDistCellStart, mDistCellItem, mDistCellXYZ);
+    FindNeighbours(grid, metric, keep2, mDistRefXYZ.data(), n, mDistCellStart, mDistCellItem, mDistCellXYZ,
+                   mNeighbourStart, mNeighbourCopy, mNeighbourDist2);
     mClockDistTable.Tick();
 }
 

@@ -1,0 +1,5 @@
+# The distance search has copies for wider vector units; contracting its
+# products into fused multiply-adds there would make the distances depend
+# on the processor, so products stay rounded as written.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/structure/CrystalDistances.cpp
+  PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
