@@ -140,12 +140,16 @@ void RefinableObj::RandomizeConfiguration()
 void RefinableObj::ApplyRandomMove(float amplitude, const RefParType* type)
 {
     if (mRandomMoveDone) return;
+    ClockTicks ticks;
     for (long i = 0; i < mFreeParCount; ++i) {
         RefinablePar& par = *mParList[mFreeParIndex(i)];
         if (par.GetType() == nullptr || !par.GetType()->BelongsTo(type)) continue;
         const float r = RandomFraction();
-        par.MoveBy((r - 0.5f) * (2 * par.GetMoveStep()) * amplitude);
+        if (par.IsFixed()) continue;
+        par.MoveByUnticked((r - 0.5f) * (2 * par.GetMoveStep()) * amplitude);
+        ticks.Add(par);
     }
+    ticks.Flush();
     const std::vector<RefinableObj*>& subObjects = mSubObjSnapshot.Of(mSubObjRegistry);
     for (std::size_t i = 0; i < subObjects.size(); ++i) subObjects[i]->ApplyRandomMove(amplitude, type);
     mRandomMoveDone = true;
@@ -451,9 +455,12 @@ void RefinableObj::RestoreParamSet(long id)
 {
     const QuorVector<float>& values = FindParamSet(id).first;
     const long count = values.size() < GetParCount() ? values.size() : GetParCount();
+    ClockTicks ticks;
     for (long i = 0; i < count; ++i) {
         RefinablePar& par = *mParList[i];
-        if (!par.IsFixed() && par.IsUsed()) par.SetValue(values(i));
+        if (par.IsFixed() || !par.IsUsed()) continue;
+        par.SetValueUnticked(values(i));
+        ticks.Add(par);
     }
 }
 

@@ -83,6 +83,21 @@ public:
     void SetValuePointer(float* value) { mValue = value; }
 
     void SetClock(RefinableObjClock& clock);
+    // The clock the parameter ticks; null when none was assigned.
+    RefinableObjClock* GetClock() const { return mHasClock ? mClock : nullptr; }
+    // SetValue and MoveBy without the tick, for a caller that changes many
+    // parameters and then ticks each of their clocks (ClockTicks).
+    void SetValueUnticked(float v)
+    {
+        *mValue = v;
+        ApplyLimits();
+    }
+    void MoveByUnticked(float delta)
+    {
+        if (mFixed) return;
+        *mValue += delta;
+        ApplyLimits();
+    }
     // Ticks the owner's clock; nothing when none was assigned.
     void TickClock()
     {
@@ -130,6 +145,34 @@ private:
     bool mHasClock;
     RefinableObjClock* mClock;
     WXFieldRefPar* mWindow;
+};
+
+// Ticks the clocks of a series of changed parameters once per run of
+// parameters sharing a clock (one atomic step instead of one per parameter),
+// after their values changed: a reader that saw the new values under the old
+// stamp sees the new stamp next and calculates again.
+class ClockTicks {
+public:
+    ClockTicks() = default;
+    ClockTicks(const ClockTicks&) = delete;
+    ClockTicks& operator=(const ClockTicks&) = delete;
+    ~ClockTicks() { Flush(); }
+
+    void Add(const RefinablePar& par)
+    {
+        RefinableObjClock* clock = par.GetClock();
+        if (clock == mPending) return;
+        Flush();
+        mPending = clock;
+    }
+    void Flush()
+    {
+        if (mPending != nullptr) mPending->Tick();
+        mPending = nullptr;
+    }
+
+private:
+    RefinableObjClock* mPending = nullptr;
 };
 
 } // namespace Kestrix

@@ -300,6 +300,37 @@ TEST(RefinableObjParamSets, RestoreSetsFreeParametersOnly)
     EXPECT_FLOAT_EQ(0.6f, atom.mX);
 }
 
+// A move or a restore over parameters of several owners ticks the clock of
+// every owner whose parameters changed, whatever the order of the list, and
+// leaves the clock of an owner whose parameters are all fixed.
+TEST(RefinableObjParamSets, MovesAndRestoresTickTheClockOfEveryOwnerTheyChange)
+{
+    ToyAtom first("first"), still("still"), last("last");
+    for (long i = 0; i < still.GetParCount(); ++i) still.GetPar(i).SetFixed(true);
+    RefinableObj flat;
+    flat.SetOwnsPars(false);
+    flat.AddParsOf(first);
+    flat.AddParsOf(still);
+    flat.AddParsOf(last);
+    flat.BuildFreeParIndex();
+    const long id = flat.CreateParamSet("start");
+    const std::vector<float> stillValues = Values(still);
+    for (const char* step : {"move", "restore", "move", "restore"}) {
+        SCOPED_TRACE(step);
+        const RefinableObjClock beforeFirst = first.Clock(), beforeStill = still.Clock(), beforeLast = last.Clock();
+        if (std::string(step) == "move") {
+            flat.ResetRandomMoveFlag();
+            flat.ApplyRandomMove(1, gRootRefParType);
+        } else {
+            flat.RestoreParamSet(id);
+        }
+        EXPECT_TRUE(first.Clock() > beforeFirst);
+        EXPECT_TRUE(last.Clock() > beforeLast);
+        EXPECT_FALSE(still.Clock() > beforeStill);
+        EXPECT_EQ(stillValues, Values(still));
+    }
+}
+
 TEST(RefinableObjParamSets, UnknownIdIsAnError)
 {
     ToyAtom atom("a");
