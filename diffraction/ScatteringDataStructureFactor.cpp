@@ -393,25 +393,9 @@ void ScatteringData::CalcStructureFactor() const
     float* __restrict im = mFhklCalcImag.data();
     const int nUsed = mNbReflUsed;
     for (int p = 0; p < mNbScatteringPower; ++p) {
-        const float* __restrict rg = mRealGeomSF[p].data();
-        const float* __restrict ig = mImagGeomSF[p].data();
-        const float* __restrict sf = mScatteringFactor[p].data();
-        const float* __restrict tf = mTemperatureFactor[p].data();
-        if (mIgnoreImagScattFact) {
-            for (int j = 0; j < nUsed; ++j) {
-                const float a = tf[j] * sf[j];
-                re[j] += rg[j] * a;
-                im[j] += ig[j] * a;
-            }
-        } else {
-            const float fsecond = mFsecond(p);
-            for (int j = 0; j < nUsed; ++j) {
-                const float a = tf[j] * sf[j];
-                const float b = tf[j] * fsecond;
-                re[j] += rg[j] * a - ig[j] * b;
-                im[j] += ig[j] * a + rg[j] * b;
-            }
-        }
+        AddPowerContribution(nUsed, mRealGeomSF[p].data(), mImagGeomSF[p].data(), mScatteringFactor[p].data(),
+                             mTemperatureFactor[p].data(), mIgnoreImagScattFact ? 0.0f : mFsecond(p), mIgnoreImagScattFact,
+                             re, im);
     }
     mFhklCalcNeedRecalc = false;
     mGeomFhklCalcNeedRecalc = false;

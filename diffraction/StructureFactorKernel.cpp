@@ -108,6 +108,27 @@ void SinCos2Pi(float t, float& s, float& c)
 }
 
 KESTRIX_KERNEL_CLONES
+void AddPowerContribution(int n, const float* __restrict rg, const float* __restrict ig,
+                          const float* __restrict sf, const float* __restrict tf, float fsecond, bool ignoreImag,
+                          float* __restrict re, float* __restrict im)
+{
+    if (ignoreImag) {
+        for (int j = 0; j < n; ++j) {
+            const float a = tf[j] * sf[j];
+            re[j] += rg[j] * a;
+            im[j] += ig[j] * a;
+        }
+        return;
+    }
+    for (int j = 0; j < n; ++j) {
+        const float a = tf[j] * sf[j];
+        const float b = tf[j] * fsecond;
+        re[j] += rg[j] * a - ig[j] * b;
+        im[j] += ig[j] * a + rg[j] * b;
+    }
+}
+
+KESTRIX_KERNEL_CLONES
 void SinCos2PiSeries(float x, int first, int count, float* __restrict s, float* __restrict c)
 {
     for (int m = 0; m < count; ++m) SinCos2PiInline(static_cast<float>(first + m) * x, s[m], c[m]);

@@ -62,6 +62,13 @@ void AccumulatePhasesFactorised(const int* ih, const int* ik, const int* il, int
                                 const float* sz, const float* coef, bool realPhases, float w, float* re,
                                 float* im);
 
+// One scattering power's share of the structure factors, for j < n, with
+// a = tf[j] * sf[j] and b = tf[j] * fsecond:
+//   re[j] += rg[j] * a - ig[j] * b,  im[j] += ig[j] * a + rg[j] * b;
+// without the resonant term (ignoreImag) re[j] += rg[j] * a, im[j] += ig[j] * a.
+void AddPowerContribution(int n, const float* rg, const float* ig, const float* sf, const float* tf, float fsecond,
+                          bool ignoreImag, float* re, float* im);
+
 // Reduces an integer modulo 10000 into 0..9999 (also for negative values).
 inline int ReduceModTableSize(long v)
 {
