@@ -171,22 +171,23 @@ struct PhaseSumInput {
     bool useApproximation;
 };
 
+// A centrosymmetric sum covers half the positions and counts twice: the 2
+// goes into the atom's weight (scaling by 2 is exact, so the sums are those
+// of doubling them afterwards).
+float CentroWeight(const PhaseSumInput& in, const ScatteringComponent& comp)
+{
+    const float w = comp.mOccupancy * comp.mDynPopCorr;
+    return in.centro ? 2.0f * w : w;
+}
+
 // The cosines and sines of 2 pi m x for the setup's indices m along one axis.
-// The tabulated mode reads them at the position in 1/10000 of the cell, the
-// index (m * X) mod 10000 stepped by X from the first index.
+// The tabulated mode takes them at the position in 1/10000 of the cell, at
+// the indices (m * X) mod 10000, as the kernel of the general path does.
 void FillAxisTerms(const FactorisedSetup& setup, int a, float x, bool useApproximation, float* c, float* sn)
 {
     if (useApproximation) {
-        const float* cosT = GetCosTable();
-        const float* sinT = GetSinTable();
         const int X = ReduceModTableSize(static_cast<long>(x * kSinCosTableSize));
-        int t = ReduceModTableSize(static_cast<long>(setup.lo[a]) * X);
-        for (int m = 0; m < setup.size[a]; ++m) {
-            c[m] = cosT[t];
-            sn[m] = sinT[t];
-            t += X;
-            t -= (t >= kSinCosTableSize) * kSinCosTableSize;
-        }
+        SinCosTableSeries(X, setup.lo[a], setup.size[a], sn, c);
     } else {
         SinCos2PiSeries(x, setup.lo[a], setup.size[a], sn, c);
     }
@@ -217,7 +218,7 @@ void SumFactorised(const PhaseSumInput& in, std::vector<QuorVector<float>>& rg, 
         for (int a = 0; a < 3; ++a) FillAxisTerms(setup, a, coord[a], in.useApproximation, terms[a][0], terms[a][1]);
         AccumulatePhasesFactorised(setup.ih.data(), setup.ik.data(), setup.il.data(), in.nUsed, setup.span,
                                    terms[0][0], terms[0][1], terms[1][0], terms[1][1], terms[2][0], terms[2][1],
-                                   setup.coef.data(), setup.realPhases, comp.mOccupancy * comp.mDynPopCorr,
+                                   setup.coef.data(), setup.realPhases, CentroWeight(in, comp),
                                    rg[p].data(), in.centro ? nullptr : ig[p].data());
     }
 }
@@ -238,7 +239,7 @@ void SumPerSymmetricPosition(const PhaseSumInput& in, const int* hTab, const int
         const long p = in.powerIndex(i);
         if (p < 0) continue;
         const ScatteringComponent& comp = in.components(i);
-        const float w = comp.mOccupancy * comp.mDynPopCorr;
+        const float w = CentroWeight(in, comp);
         float* re = rg[p].data();
         float* im = in.centro ? nullptr : ig[p].data();
         for (int s = 0; s < ops.nRTMx; ++s) {
@@ -622,10 +623,8 @@ void ScatteringData::CalcGeometricStructureFactor(const ScatteringComponentList&
         }
     }
 
-    if (centro) {
-        for (int p = 0; p < nPower; ++p) rg[p] *= 2.0f;
-        if (!inversionAtOrigin) ApplyInversionCentrePhase(ops, mH2Pi.data(), mK2Pi.data(), mL2Pi.data(), nUsed, rg, ig);
-    }
+    if (centro && !inversionAtOrigin)
+        ApplyInversionCentrePhase(ops, mH2Pi.data(), mK2Pi.data(), mL2Pi.data(), nUsed, rg, ig);
     mClockGeomStructFact.Tick();
 }
 

@@ -135,6 +135,19 @@ void SinCos2PiSeries(float x, int first, int count, float* __restrict s, float* 
 }
 
 KESTRIX_KERNEL_CLONES
+void SinCosTableSeries(int X, int first, int count, float* __restrict s, float* __restrict c)
+{
+    // first * X reduced once; the steps m * X then stay far below 2^32.
+    long t0 = (static_cast<long>(first) * X) % kSinCosTableSize;
+    if (t0 < 0) t0 += kSinCosTableSize;
+    const unsigned u0 = static_cast<unsigned>(t0), ux = static_cast<unsigned>(X);
+    for (int m = 0; m < count; ++m) {
+        const unsigned i = (u0 + static_cast<unsigned>(m) * ux) % static_cast<unsigned>(kSinCosTableSize);
+        SinCosTableIndex(i, s[m], c[m]);
+    }
+}
+
+KESTRIX_KERNEL_CLONES
 void AccumulatePhasesExact(const float* __restrict h, const float* __restrict k,
                            const float* __restrict l, int n, float x, float y, float z, float w,
                            float* __restrict re, float* __restrict im)

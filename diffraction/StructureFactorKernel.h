@@ -27,6 +27,10 @@ void SinCos2Pi(float t, float& s, float& c);
 // s[m], c[m] = SinCos2Pi((first + m) * x) for m < count.
 void SinCos2PiSeries(float x, int first, int count, float* s, float* c);
 
+// The tabulated functions at the indices ((first + m) * X) mod 10000 for
+// m < count (X in 0..9999): s[m], c[m] as the tabulated kernel computes them.
+void SinCosTableSeries(int X, int first, int count, float* s, float* c);
+
 // For j < n, with t = h[j]*x + k[j]*y + l[j]*z (turns):
 //   re[j] += w * cos(2*pi*t), and when im is not null im[j] += w * sin(2*pi*t).
 void AccumulatePhasesExact(const float* h, const float* k, const float* l, int n, float x, float y,

@@ -41,3 +41,26 @@ TEST(StructureFactorKernel, TabulatedPhasesReproduceEveryTableEntry)
         EXPECT_NEAR(re2[j], cosTable[index], 1e-6f) << j;
     }
 }
+
+// The per-axis series of the factorised sums gives, bit for bit, what the
+// general path's kernel adds for the same index, for negative first indices
+// and for lengths that leave a tail after the vector loop.
+TEST(StructureFactorKernel, TableSeriesEqualsWhatTheTabulatedKernelAdds)
+{
+    struct Case {
+        int X, first, count;
+    };
+    const Case cases[] = {{0, -5, 11}, {1, 0, 33}, {1234, -40, 81}, {9999, -250, 501}, {5000, 7, 3}};
+    for (const Case& c : cases) {
+        std::vector<float> s(c.count), co(c.count);
+        SinCosTableSeries(c.X, c.first, c.count, s.data(), co.data());
+        std::vector<int> h(c.count), zero(c.count, 0);
+        for (int m = 0; m < c.count; ++m) h[m] = ReduceModTableSize(c.first + m);
+        std::vector<float> re(c.count, 0.0f), im(c.count, 0.0f);
+        AccumulatePhasesTabulated(h.data(), zero.data(), zero.data(), c.count, c.X, 0, 0, 1.0f, re.data(), im.data());
+        for (int m = 0; m < c.count; ++m) {
+            ASSERT_EQ(co[m], re[m]) << c.X << " " << c.first << " " << m;
+            ASSERT_EQ(s[m], im[m]) << c.X << " " << c.first << " " << m;
+        }
+    }
+}
