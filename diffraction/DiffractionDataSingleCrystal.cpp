@@ -36,10 +36,10 @@ const char* const kNoDataBestR =
 
 // sqrt(num / den), or 1 when the ratio means nothing (no observed intensity,
 // no weight, values that overflowed): a cost must stay a number.
-float RatioFactor(float num, float den)
+float RatioFactor(double num, double den)
 {
-    if (!(den > 0.0f) || !std::isfinite(den) || !std::isfinite(num)) return 1.0f;
-    const float r = std::sqrt(num / den);
+    if (!(den > 0.0) || !std::isfinite(den) || !std::isfinite(num)) return 1.0f;
+    const float r = static_cast<float>(std::sqrt(num / den));
     return std::isfinite(r) ? r : 1.0f;
 }
 
@@ -367,8 +367,8 @@ float DiffractionDataSingleCrystal::R() const
 {
     if (!mHasObservedData) throw KestrixException(kNoDataR);
     const Compared c = GetCompared();
-    float num = 0.0f, den = 0.0f;
-    AddRFactorSums<false>(c.ic, c.io, nullptr, 0, c.n, num, den);
+    double num = 0.0, den = 0.0;
+    AddRFactorSums(c.ic, c.io, nullptr, 0, c.n, num, den);
     return RatioFactor(num, den);
 }
 
@@ -376,8 +376,8 @@ float DiffractionDataSingleCrystal::Rw() const
 {
     if (!mHasObservedData) throw KestrixException(kNoDataRw);
     const Compared c = GetCompared();
-    float num = 0.0f, den = 0.0f;
-    AddRFactorSums<true>(c.ic, c.io, c.w, 0, c.nWeighted, num, den);
+    double num = 0.0, den = 0.0;
+    AddRFactorSums(c.ic, c.io, c.w, 0, c.nWeighted, num, den);
     return RatioFactor(num, den);
 }
 

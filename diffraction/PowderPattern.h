@@ -231,7 +231,7 @@ protected:
     }
     // sqrt(num / den) in double precision; 1 when den is not positive or the
     // quotient not finite, so that a cost is never NaN.
-    static float RatioToRFactor(float num, float den);
+    static float RatioToRFactor(double num, double den);
     // Throws KestrixException unless obs (and, for withWeight, the weights)
     // hold the active points.
     void CheckObservedData(const char* caller, bool withWeight) const;

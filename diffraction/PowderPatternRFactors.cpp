@@ -83,10 +83,10 @@ float PowderPattern::GetCostFunctionValue(int id)
     }
 }
 
-float PowderPattern::RatioToRFactor(float num, float den)
+float PowderPattern::RatioToRFactor(double num, double den)
 {
-    if (!(den > 0.0f) || !std::isfinite(den) || !std::isfinite(num)) return 1.0f;
-    const double q = static_cast<double>(num) / static_cast<double>(den);
+    if (!(den > 0.0) || !std::isfinite(den) || !std::isfinite(num)) return 1.0f;
+    const double q = num / den;
     if (!(q >= 0.0) || !std::isfinite(q)) return 1.0f;
     return static_cast<float>(std::sqrt(q));
 }
@@ -104,11 +104,11 @@ float PowderPattern::GetR() const
 {
     CalcPowderPattern();
     CheckObservedData("PowderPattern::GetR()", false);
-    float num = 0.0f;
-    float den = 0.0f;
+    double num = 0.0;
+    double den = 0.0;
     for (const auto& range : GetIncludedRanges())
-        AddRFactorSums<false>(mPowderPatternCalc.data(), mPowderPatternObs.data(), nullptr, range.first, range.second,
-                              num, den);
+        AddRFactorSums(mPowderPatternCalc.data(), mPowderPatternObs.data(), nullptr, range.first, range.second, num,
+                       den);
     return RatioToRFactor(num, den);
 }
 
@@ -116,11 +116,11 @@ float PowderPattern::GetRw() const
 {
     CalcPowderPattern();
     CheckObservedData("PowderPattern::GetRw()", true);
-    float num = 0.0f;
-    float den = 0.0f;
+    double num = 0.0;
+    double den = 0.0;
     for (const auto& range : GetIncludedRanges())
-        AddRFactorSums<true>(mPowderPatternCalc.data(), mPowderPatternObs.data(), mPowderPatternWeight.data(),
-                             range.first, range.second, num, den);
+        AddRFactorSums(mPowderPatternCalc.data(), mPowderPatternObs.data(), mPowderPatternWeight.data(), range.first,
+                       range.second, num, den);
     return RatioToRFactor(num, den);
 }
 
@@ -186,29 +186,61 @@ bool PowderPattern::SolveScaleFactors()
 
 namespace {
 
-// calc = sum s_j c_j over the points 0 .. nbUsed - 1, each summed in double
-// and rounded once, and over the included points the sums of R (Rw if
-// Weighted) of the new values, in point order and in single precision.
-template <bool Weighted>
-void ResumWithRFactorSums(const std::vector<std::pair<long, long>>& ranges, long nbUsed,
-                          const std::vector<const float*>& c, const std::vector<double>& s, const float* obs,
-                          const float* w, float* calc, float& num, float& den)
+// M(a, b) = sum w c_a c_b and b(a) = sum w (obs - bkg) c_a over the included
+// points; without weights w = 1, without a background sum bkg = 0. With one
+// or two phases all of them are formed in one pass.
+void FillProfileNormalEquations(const std::vector<std::pair<long, long>>& ranges, const std::vector<const float*>& c,
+                                const float* obs, const float* bkg, const float* w, QuorMatrix<float>& m,
+                                QuorMatrix<float>& rhs)
 {
-    const long nbComponent = static_cast<long>(c.size());
-    const auto resum = [&](long k) {
-        double sum = 0.0;
-        for (long j = 0; j < nbComponent; ++j) sum += s[j] * c[j][k];
-        calc[k] = static_cast<float>(sum);
-    };
-    long k = 0;
-    for (const auto& range : ranges) {
-        for (; k < range.first; ++k) resum(k);
-        for (; k < range.second; ++k) {
-            resum(k);
-            AddRFactorSums<Weighted>(calc, obs, w, k, k + 1, num, den);
+    const long n = static_cast<long>(c.size());
+    if (n <= 2) {
+        double sums[5] = {0, 0, 0, 0, 0};
+        for (const auto& range : ranges)
+            AddProfileFitSums(c[0], n == 2 ? c[1] : nullptr, obs, bkg, w, range.first, range.second, sums);
+        m(0, 0) = static_cast<float>(sums[0]);
+        rhs(0, 0) = static_cast<float>(sums[1]);
+        if (n == 2) {
+            m(0, 1) = m(1, 0) = static_cast<float>(sums[2]);
+            m(1, 1) = static_cast<float>(sums[3]);
+            rhs(1, 0) = static_cast<float>(sums[4]);
         }
+        return;
     }
-    for (; k < nbUsed; ++k) resum(k);
+    const auto weight = [w](long k) { return w != nullptr ? static_cast<double>(w[k]) : 1.0; };
+    const auto target = [obs, bkg](long k) {
+        return bkg != nullptr ? static_cast<double>(obs[k]) - bkg[k] : static_cast<double>(obs[k]);
+    };
+    for (long a = 0; a < n; ++a) {
+        const float* ca = c[a];
+        for (long b = a; b < n; ++b) {
+            const float* cb = c[b];
+            double sum = 0.0;
+            for (const auto& range : ranges)
+                for (long k = range.first; k < range.second; ++k)
+                    sum += weight(k) * (static_cast<double>(ca[k]) * cb[k]);
+            m(a, b) = m(b, a) = static_cast<float>(sum);
+        }
+        double sum = 0.0;
+        for (const auto& range : ranges)
+            for (long k = range.first; k < range.second; ++k) sum += weight(k) * (target(k) * ca[k]);
+        rhs(a, 0) = static_cast<float>(sum);
+    }
+}
+
+// calc = sum s_j c_j over the points 0 .. nbUsed - 1, each summed in double
+// (in component order) and rounded once.
+void ResumComponents(long nbUsed, const std::vector<const float*>& c, const std::vector<double>& s, float* calc)
+{
+    thread_local std::vector<double> sum;
+    sum.assign(nbUsed, 0.0);
+    double* __restrict acc = sum.data();
+    for (std::size_t j = 0; j < c.size(); ++j) {
+        const float* __restrict cj = c[j];
+        const double sj = s[j];
+        for (long k = 0; k < nbUsed; ++k) acc[k] += sj * cj[k];
+    }
+    for (long k = 0; k < nbUsed; ++k) calc[k] = static_cast<float>(acc[k]);
 }
 
 } // namespace
@@ -233,74 +265,8 @@ void PowderPattern::ResumCalculatedPattern() const
     std::vector<const float*> c;
     std::vector<double> s;
     ComponentsAtTheirScales(c, s);
-    float num = 0.0f, den = 0.0f; // no included range: no sums
-    ResumWithRFactorSums<false>({}, mNbPointUsed, c, s, nullptr, nullptr, mPowderPatternCalc.data(), num, den);
+    ResumComponents(mNbPointUsed, c, s, mPowderPatternCalc.data());
 }
-
-namespace {
-
-// M(a, b) = sum w c_a c_b and b(a) = sum w (obs - bkg) c_a over the included
-// points; without weights w = 1, without a background sum bkg = 0. Every sum
-// runs point by point in increasing order; with one or two phases all of
-// them are formed in one pass, so that their additions overlap.
-template <bool Weighted>
-void FillProfileNormalEquations(const std::vector<std::pair<long, long>>& ranges, const std::vector<const float*>& c,
-                                const float* obs, const float* bkg, const float* w, QuorMatrix<float>& m,
-                                QuorMatrix<float>& rhs)
-{
-    const long n = static_cast<long>(c.size());
-    const auto weight = [w](long k) { return Weighted ? w[k] : 1.0f; };
-    const auto target = [obs, bkg](long k) { return bkg != nullptr ? obs[k] - bkg[k] : obs[k]; };
-    if (n == 1) {
-        const float* c0 = c[0];
-        float m00 = 0.0f, b0 = 0.0f;
-        for (const auto& range : ranges)
-            for (long k = range.first; k < range.second; ++k) {
-                m00 += weight(k) * c0[k] * c0[k];
-                b0 += weight(k) * target(k) * c0[k];
-            }
-        m(0, 0) = m00;
-        rhs(0, 0) = b0;
-        return;
-    }
-    if (n == 2) {
-        const float* c0 = c[0];
-        const float* c1 = c[1];
-        float m00 = 0.0f, m01 = 0.0f, m11 = 0.0f, b0 = 0.0f, b1 = 0.0f;
-        for (const auto& range : ranges)
-            for (long k = range.first; k < range.second; ++k) {
-                m00 += weight(k) * c0[k] * c0[k];
-                m01 += weight(k) * c0[k] * c1[k];
-                m11 += weight(k) * c1[k] * c1[k];
-                b0 += weight(k) * target(k) * c0[k];
-                b1 += weight(k) * target(k) * c1[k];
-            }
-        m(0, 0) = m00;
-        m(0, 1) = m(1, 0) = m01;
-        m(1, 1) = m11;
-        rhs(0, 0) = b0;
-        rhs(1, 0) = b1;
-        return;
-    }
-    for (long a = 0; a < n; ++a) {
-        const float* ca = c[a];
-        for (long b = a; b < n; ++b) {
-            const float* cb = c[b];
-            float sum = 0.0f;
-            for (const auto& range : ranges)
-                for (long k = range.first; k < range.second; ++k) sum += weight(k) * ca[k] * cb[k];
-            m(a, b) = sum;
-            m(b, a) = sum;
-        }
-        float sum = 0.0f;
-        for (const auto& range : ranges)
-            for (long k = range.first; k < range.second; ++k) sum += weight(k) * target(k) * ca[k];
-        rhs(a, 0) = sum;
-    }
-}
-
-
-} // namespace
 
 void PowderPattern::FitScaleFactorForR()
 {
@@ -328,12 +294,8 @@ void PowderPattern::FillProfileFit(bool weighted)
     std::vector<const float*> c(n);
     for (long a = 0; a < n; ++a) c[a] = GetComponentCalc(mScalableComponentIndex(a)).data();
     const float* bkg = mPowderPatternBackgroundCalc.size() > 1 ? mPowderPatternBackgroundCalc.data() : nullptr;
-    if (weighted)
-        FillProfileNormalEquations<true>(GetIncludedRanges(), c, mPowderPatternObs.data(), bkg,
-                                         mPowderPatternWeight.data(), mFitNormalMatrix, mFitRhs);
-    else
-        FillProfileNormalEquations<false>(GetIncludedRanges(), c, mPowderPatternObs.data(), bkg, nullptr,
-                                          mFitNormalMatrix, mFitRhs);
+    FillProfileNormalEquations(GetIncludedRanges(), c, mPowderPatternObs.data(), bkg,
+                               weighted ? mPowderPatternWeight.data() : nullptr, mFitNormalMatrix, mFitRhs);
 }
 
 float PowderPattern::FitProfileScaleFactorsAndR(const char* caller, bool weighted)
@@ -348,19 +310,17 @@ float PowderPattern::FitProfileScaleFactorsAndR(const char* caller, bool weighte
     if (n == 0 || !SolveScaleFactors()) return weighted ? GetRw() : GetR();
     for (long a = 0; a < n; ++a) mScaleFactor(mScalableComponentIndex(a)) = mFitSolution(a, 0);
     mClockScaleFactor.Tick();
-    // As ResumCalculatedPattern, with the sums of R over the included points
-    // made as each of them is written.
+    // The pattern at the new scales, then its R over the included points,
+    // as GetR / GetRw compute it.
     std::vector<const float*> c;
     std::vector<double> s;
     ComponentsAtTheirScales(c, s);
-    float num = 0.0f;
-    float den = 0.0f;
-    if (weighted)
-        ResumWithRFactorSums<true>(GetIncludedRanges(), mNbPointUsed, c, s, mPowderPatternObs.data(),
-                                   mPowderPatternWeight.data(), mPowderPatternCalc.data(), num, den);
-    else
-        ResumWithRFactorSums<false>(GetIncludedRanges(), mNbPointUsed, c, s, mPowderPatternObs.data(), nullptr,
-                                    mPowderPatternCalc.data(), num, den);
+    ResumComponents(mNbPointUsed, c, s, mPowderPatternCalc.data());
+    double num = 0.0;
+    double den = 0.0;
+    for (const auto& range : GetIncludedRanges())
+        AddRFactorSums(mPowderPatternCalc.data(), mPowderPatternObs.data(),
+                       weighted ? mPowderPatternWeight.data() : nullptr, range.first, range.second, num, den);
     mClockPowderPatternCalc.Tick();
     return RatioToRFactor(num, den);
 }

@@ -1,26 +1,28 @@
 #ifndef KESTRIX_DIFFRACTION_RFACTORSUMS_H
 #define KESTRIX_DIFFRACTION_RFACTORSUMS_H
 
+// Sums over runs of points for the R factors and the scale fits, the loops
+// every trial ends with. Each is taken in double precision in eight
+// interleaved partial sums, added in a fixed order at the end: the loops
+// vectorise, the sums are more exact than one running single-precision sum,
+// and every copy of a loop (AVX-512, AVX2, default) gives the same result.
+// Bodies in diffraction/RFactorSums.cpp.
+
 namespace Kestrix {
 
 // Adds the sums of an R factor over the points begin .. end - 1 to num and
-// den: (calc - obs)^2 and obs^2, each times the weight w for Rw. In point
-// order and in single precision, as every cost of a run is computed.
-template <bool Weighted>
-inline void AddRFactorSums(const float* calc, const float* obs, const float* w, long begin, long end, float& num,
-                           float& den)
-{
-    for (long k = begin; k < end; ++k) {
-        const float d = calc[k] - obs[k];
-        if constexpr (Weighted) {
-            num += w[k] * d * d;
-            den += w[k] * obs[k] * obs[k];
-        } else {
-            num += d * d;
-            den += obs[k] * obs[k];
-        }
-    }
-}
+// den: (calc - obs)^2 and obs^2, each times the weight w[k] when w is not
+// null (Rw).
+void AddRFactorSums(const float* calc, const float* obs, const float* w, long begin, long end, double& num,
+                    double& den);
+
+// Adds the sums of the least-squares fit of the scales of one or two
+// components c0 (and c1, when not null) to the target obs - bkg (obs when
+// bkg is null), weighted by w when not null, over begin .. end - 1:
+// sums[0] += w c0 c0, sums[1] += w t c0, and with c1 also
+// sums[2] += w c0 c1, sums[3] += w c1 c1, sums[4] += w t c1.
+void AddProfileFitSums(const float* c0, const float* c1, const float* obs, const float* bkg, const float* w,
+                       long begin, long end, double* sums);
 
 } // namespace Kestrix
 

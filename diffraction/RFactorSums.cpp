@@ -1,0 +1,140 @@
+#include "diffraction/RFactorSums.h"
+
+#include <cstring>
+
+namespace Kestrix {
+
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define KESTRIX_SUM_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define KESTRIX_SUM_CLONES
+#endif
+
+constexpr int kLanes = 8;
+
+// Eight lanes of single and double precision (GCC and Clang vector types):
+// each lane runs the same operations whatever the vector unit, so every
+// copy of a loop gives the same sums.
+typedef float Floats __attribute__((vector_size(kLanes * sizeof(float))));
+typedef double Doubles __attribute__((vector_size(kLanes * sizeof(double))));
+
+// Points k .. k + 7 in double; past `end` the lanes read 0.
+inline Doubles Load(const float* __restrict p, long k, long end)
+{
+    Floats f = {};
+    if (k + kLanes <= end) {
+        std::memcpy(&f, p + k, sizeof f);
+    } else {
+        for (long l = 0; k + l < end; ++l) f[l] = p[k + l];
+    }
+    return __builtin_convertvector(f, Doubles);
+}
+
+// The lanes added pairwise in a fixed order.
+inline double Combine(Doubles v)
+{
+    return ((v[0] + v[4]) + (v[2] + v[6])) + ((v[1] + v[5]) + (v[3] + v[7]));
+}
+
+template <bool Weighted>
+KESTRIX_SUM_CLONES void RSums(const float* __restrict calc, const float* __restrict obs, const float* __restrict w,
+                              long begin, long end, double& num, double& den)
+{
+    Doubles n = {}, d = {};
+    for (long k = begin; k < end; k += kLanes) {
+        const Doubles o = Load(obs, k, end);
+        const Doubles diff = Load(calc, k, end) - o;
+        if constexpr (Weighted) {
+            const Doubles wk = Load(w, k, end);
+            n += wk * (diff * diff);
+            d += wk * (o * o);
+        } else {
+            n += diff * diff;
+            d += o * o;
+        }
+    }
+    num += Combine(n);
+    den += Combine(d);
+}
+
+template <bool Weighted, bool Background, bool Two>
+KESTRIX_SUM_CLONES void FitSums(const float* __restrict c0, const float* __restrict c1, const float* __restrict obs,
+                                const float* __restrict bkg, const float* __restrict w, long begin, long end,
+                                double* sums)
+{
+    Doubles s00 = {}, s0t = {}, s01 = {}, s11 = {}, s1t = {};
+    for (long k = begin; k < end; k += kLanes) {
+        Doubles t = Load(obs, k, end);
+        if constexpr (Background) t -= Load(bkg, k, end);
+        const Doubles a = Load(c0, k, end);
+        if constexpr (Weighted) {
+            const Doubles wk = Load(w, k, end);
+            s00 += wk * (a * a);
+            s0t += wk * (t * a);
+        } else {
+            s00 += a * a;
+            s0t += t * a;
+        }
+        if constexpr (Two) {
+            const Doubles b = Load(c1, k, end);
+            if constexpr (Weighted) {
+                const Doubles wk = Load(w, k, end);
+                s01 += wk * (a * b);
+                s11 += wk * (b * b);
+                s1t += wk * (t * b);
+            } else {
+                s01 += a * b;
+                s11 += b * b;
+                s1t += t * b;
+            }
+        }
+    }
+    sums[0] += Combine(s00);
+    sums[1] += Combine(s0t);
+    if constexpr (Two) {
+        sums[2] += Combine(s01);
+        sums[3] += Combine(s11);
+        sums[4] += Combine(s1t);
+    }
+}
+
+template <bool Weighted, bool Background>
+void FitSumsFor(const float* c0, const float* c1, const float* obs, const float* bkg, const float* w, long begin,
+                long end, double* sums)
+{
+    if (c1 != nullptr)
+        FitSums<Weighted, Background, true>(c0, c1, obs, bkg, w, begin, end, sums);
+    else
+        FitSums<Weighted, Background, false>(c0, c1, obs, bkg, w, begin, end, sums);
+}
+
+} // namespace
+
+void AddRFactorSums(const float* calc, const float* obs, const float* w, long begin, long end, double& num,
+                    double& den)
+{
+    if (w != nullptr)
+        RSums<true>(calc, obs, w, begin, end, num, den);
+    else
+        RSums<false>(calc, obs, w, begin, end, num, den);
+}
+
+void AddProfileFitSums(const float* c0, const float* c1, const float* obs, const float* bkg, const float* w,
+                       long begin, long end, double* sums)
+{
+    if (w != nullptr) {
+        if (bkg != nullptr)
+            FitSumsFor<true, true>(c0, c1, obs, bkg, w, begin, end, sums);
+        else
+            FitSumsFor<true, false>(c0, c1, obs, bkg, w, begin, end, sums);
+    } else {
+        if (bkg != nullptr)
+            FitSumsFor<false, true>(c0, c1, obs, bkg, w, begin, end, sums);
+        else
+            FitSumsFor<false, false>(c0, c1, obs, bkg, w, begin, end, sums);
+    }
+}
+
+} // namespace Kestrix
