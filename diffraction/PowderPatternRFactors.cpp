@@ -228,21 +228,6 @@ void FillProfileNormalEquations(const std::vector<std::pair<long, long>>& ranges
     }
 }
 
-// calc = sum s_j c_j over the points 0 .. nbUsed - 1, each summed in double
-// (in component order) and rounded once.
-void ResumComponents(long nbUsed, const std::vector<const float*>& c, const std::vector<double>& s, float* calc)
-{
-    thread_local std::vector<double> sum;
-    sum.assign(nbUsed, 0.0);
-    double* __restrict acc = sum.data();
-    for (std::size_t j = 0; j < c.size(); ++j) {
-        const float* __restrict cj = c[j];
-        const double sj = s[j];
-        for (long k = 0; k < nbUsed; ++k) acc[k] += sj * cj[k];
-    }
-    for (long k = 0; k < nbUsed; ++k) calc[k] = static_cast<float>(acc[k]);
-}
-
 } // namespace
 
 void PowderPattern::ComponentsAtTheirScales(std::vector<const float*>& c, std::vector<double>& s) const
@@ -265,7 +250,7 @@ void PowderPattern::ResumCalculatedPattern() const
     std::vector<const float*> c;
     std::vector<double> s;
     ComponentsAtTheirScales(c, s);
-    ResumComponents(mNbPointUsed, c, s, mPowderPatternCalc.data());
+    SumScaledComponents(mNbPointUsed, c, s, mPowderPatternCalc.data());
 }
 
 void PowderPattern::FitScaleFactorForR()
@@ -315,7 +300,7 @@ float PowderPattern::FitProfileScaleFactorsAndR(const char* caller, bool weighte
     std::vector<const float*> c;
     std::vector<double> s;
     ComponentsAtTheirScales(c, s);
-    ResumComponents(mNbPointUsed, c, s, mPowderPatternCalc.data());
+    SumScaledComponents(mNbPointUsed, c, s, mPowderPatternCalc.data());
     double num = 0.0;
     double den = 0.0;
     for (const auto& range : GetIncludedRanges())

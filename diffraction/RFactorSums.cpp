@@ -1,6 +1,7 @@
 #include "diffraction/RFactorSums.h"
 
 #include <cstring>
+#include <vector>
 
 namespace Kestrix {
 
@@ -135,6 +136,34 @@ void AddProfileFitSums(const float* c0, const float* c1, const float* obs, const
         else
             FitSumsFor<false, false>(c0, c1, obs, bkg, w, begin, end, sums);
     }
+}
+
+KESTRIX_SUM_CLONES
+void SumScaledComponents(long nbUsed, const std::vector<const float*>& c, const std::vector<double>& s, float* calc)
+{
+    const std::size_t count = c.size();
+    if (count == 0) {
+        for (long k = 0; k < nbUsed; ++k) calc[k] = 0.0f;
+        return;
+    }
+    const float* __restrict c0 = c[0];
+    const double s0 = s[0];
+    if (count == 1) {
+        for (long k = 0; k < nbUsed; ++k) calc[k] = static_cast<float>(0.0 + s0 * c0[k]);
+        return;
+    }
+    thread_local std::vector<double> sum;
+    sum.resize(nbUsed);
+    double* __restrict acc = sum.data();
+    for (long k = 0; k < nbUsed; ++k) acc[k] = 0.0 + s0 * c0[k];
+    for (std::size_t j = 1; j + 1 < count; ++j) {
+        const float* __restrict cj = c[j];
+        const double sj = s[j];
+        for (long k = 0; k < nbUsed; ++k) acc[k] += sj * cj[k];
+    }
+    const float* __restrict cl = c[count - 1];
+    const double sl = s[count - 1];
+    for (long k = 0; k < nbUsed; ++k) calc[k] = static_cast<float>(acc[k] + sl * cl[k]);
 }
 
 } // namespace Kestrix

@@ -8,6 +8,8 @@
 // and every copy of a loop (AVX-512, AVX2, default) gives the same result.
 // Bodies in diffraction/RFactorSums.cpp.
 
+#include <vector>
+
 namespace Kestrix {
 
 // Adds the sums of an R factor over the points begin .. end - 1 to num and
@@ -23,6 +25,11 @@ void AddRFactorSums(const float* calc, const float* obs, const float* w, long be
 // sums[2] += w c0 c1, sums[3] += w c1 c1, sums[4] += w t c1.
 void AddProfileFitSums(const float* c0, const float* c1, const float* obs, const float* bkg, const float* w,
                        long begin, long end, double* sums);
+
+// calc[k] = sum of s[j] * c[j][k] over the components j, for the points
+// 0 .. nbUsed - 1: each summed in double from 0, in component order, and
+// rounded once.
+void SumScaledComponents(long nbUsed, const std::vector<const float*>& c, const std::vector<double>& s, float* calc);
 
 } // namespace Kestrix
 
