@@ -39,6 +39,17 @@ inline double Combine(Doubles v)
     return ((v[0] + v[4]) + (v[2] + v[6])) + ((v[1] + v[5]) + (v[3] + v[7]));
 }
 
+// w x with the weights, x alone without.
+template <bool Weighted>
+inline Doubles Weigh(const Doubles& w, const Doubles& x)
+{
+    if constexpr (Weighted) {
+        return w * x;
+    } else {
+        return x;
+    }
+}
+
 template <bool Weighted>
 KESTRIX_SUM_CLONES void RSums(const float* __restrict calc, const float* __restrict obs, const float* __restrict w,
                               long begin, long end, double& num, double& den)
@@ -47,14 +58,9 @@ KESTRIX_SUM_CLONES void RSums(const float* __restrict calc, const float* __restr
     for (long k = begin; k < end; k += kLanes) {
         const Doubles o = Load(obs, k, end);
         const Doubles diff = Load(calc, k, end) - o;
-        if constexpr (Weighted) {
-            const Doubles wk = Load(w, k, end);
-            n += wk * (diff * diff);
-            d += wk * (o * o);
-        } else {
-            n += diff * diff;
-            d += o * o;
-        }
+        const Doubles wk = Weighted ? Load(w, k, end) : Doubles{};
+        n += Weigh<Weighted>(wk, diff * diff);
+        d += Weigh<Weighted>(wk, o * o);
     }
     num += Combine(n);
     den += Combine(d);
@@ -70,26 +76,14 @@ KESTRIX_SUM_CLONES void FitSums(const float* __restrict c0, const float* __restr
         Doubles t = Load(obs, k, end);
         if constexpr (Background) t -= Load(bkg, k, end);
         const Doubles a = Load(c0, k, end);
-        if constexpr (Weighted) {
-            const Doubles wk = Load(w, k, end);
-            s00 += wk * (a * a);
-            s0t += wk * (t * a);
-        } else {
-            s00 += a * a;
-            s0t += t * a;
-        }
+        const Doubles wk = Weighted ? Load(w, k, end) : Doubles{};
+        s00 += Weigh<Weighted>(wk, a * a);
+        s0t += Weigh<Weighted>(wk, t * a);
         if constexpr (Two) {
             const Doubles b = Load(c1, k, end);
-            if constexpr (Weighted) {
-                const Doubles wk = Load(w, k, end);
-                s01 += wk * (a * b);
-                s11 += wk * (b * b);
-                s1t += wk * (t * b);
-            } else {
-                s01 += a * b;
-                s11 += b * b;
-                s1t += t * b;
-            }
+            s01 += Weigh<Weighted>(wk, a * b);
+            s11 += Weigh<Weighted>(wk, b * b);
+            s1t += Weigh<Weighted>(wk, t * b);
         }
     }
     sums[0] += Combine(s00);
