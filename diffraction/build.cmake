@@ -8,4 +8,4 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/diffraction/StructureFactorKerne
 # gives the same sums. Their eight-lane vectors never cross a call (all
 # inlined), so the note on the calling convention of such vectors is moot.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/diffraction/RFactorSums.cpp
-  PROPERTIES COMPILE_OPTIONS "-ffp-contract=off;$<$<CXX_COMPILER_ID:GNU>:-Wno-psabi>;$<$<NOT:$<CONFIG:Debug>>:-O3>")
+  PROPERTIES COMPILE_OPTIONS "-ffp-contract=off;-Wno-psabi;$<$<NOT:$<CONFIG:Debug>>:-O3>")
