@@ -200,7 +200,7 @@ float OptimizationObj::GetOverallCost()
         const float weight = mCostFunctionWeight(i);
         if (weight > 0) cost += weight * mCostFunctionObject[i]->GetCostFunctionValue(mCostFunctionId(i));
     }
-    for (long i = 0; i < mRecursiveObjects.GetCount(); ++i) cost += mRecursiveObjects.GetByIndex(i).GetRestraintCost();
+    for (RefinableObj* obj : mRecursiveSnapshot.Of(mRecursiveObjects)) cost += obj->GetRestraintCost();
     return cost;
 }
 

@@ -149,6 +149,8 @@ protected:
     std::atomic<bool> mStopRequested{false};
     ObjRegistry<RefinableObj> mRefinedObjects;
     ObjRegistry<RefinableObj> mRecursiveObjects;
+    // The list the cost of every trial walks, without the lock.
+    RegistrySnapshot<RefinableObj> mRecursiveSnapshot;
     ObjRegistry<RefinableObj> mWatchedObjects;
     bool mRecursiveListStale = false;
     unsigned long mCostFunctionCount = 0;
