@@ -53,6 +53,18 @@ bool HasFactorisedSums(const SgOps& ops, bool centro)
     return true;
 }
 
+// Per-axis term arrays hold whole vectors of 16 terms, and at least the
+// entries the factorised kernel reads at once.
+constexpr int kAxisVector = 16;
+int RoundUpToAxisVector(int count)
+{
+    return (count + kAxisVector - 1) / kAxisVector * kAxisVector;
+}
+int AxisStride(int span)
+{
+    return RoundUpToAxisVector(std::max(span, kFactorisedRegisterSpan));
+}
+
 // The per-reflection part of the factorised sums (coefficients, offsets into
 // the per-axis terms), kept per thread for the reflections and the
 // operations it was computed for: in a run both stay the same from trial to
@@ -153,7 +165,7 @@ void FactorisedSetup::Update(const float* hp, const float* kp, const float* lp, 
         }
     }
     span = std::max({size[0], size[1], size[2]});
-    axis.assign(6L * std::max(span, kFactorisedRegisterSpan), 0.0f);
+    axis.assign(6L * AxisStride(span), 0.0f);
 }
 
 // What the sums over the atoms read: the components, the reflections in use
@@ -183,13 +195,16 @@ float CentroWeight(const PhaseSumInput& in, const ScatteringComponent& comp)
 // The cosines and sines of 2 pi m x for the setup's indices m along one axis.
 // The tabulated mode takes them at the position in 1/10000 of the cell, at
 // the indices (m * X) mod 10000, as the kernel of the general path does.
+// Whole vectors of terms are computed (the entries past the axis's own are
+// never read), so that the loops run without a tail.
 void FillAxisTerms(const FactorisedSetup& setup, int a, float x, bool useApproximation, float* c, float* sn)
 {
+    const int count = RoundUpToAxisVector(setup.size[a]);
     if (useApproximation) {
         const int X = ReduceModTableSize(static_cast<long>(x * kSinCosTableSize));
-        SinCosTableSeries(X, setup.lo[a], setup.size[a], sn, c);
+        SinCosTableSeries(X, setup.lo[a], count, sn, c);
     } else {
-        SinCos2PiSeries(x, setup.lo[a], setup.size[a], sn, c);
+        SinCos2PiSeries(x, setup.lo[a], count, sn, c);
     }
 }
 
@@ -203,7 +218,7 @@ void SumFactorised(const PhaseSumInput& in, std::vector<QuorVector<float>>& rg, 
     setup.Update(in.h, in.k, in.l, in.nUsed, in.ops, inv);
     float* terms[3][2];
     float* next = setup.axis.data();
-    const int stride = std::max(setup.span, kFactorisedRegisterSpan);
+    const int stride = AxisStride(setup.span);
     for (int a = 0; a < 3; ++a) {
         terms[a][0] = next;
         terms[a][1] = next + stride;
