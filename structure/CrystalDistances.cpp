@@ -65,6 +65,26 @@ int ToFixed(double u)
     return std::isfinite(u) ? static_cast<int>(u * kFixedOne) : 0;
 }
 
+// The distance search and the reduction of the copies have a copy for
+// processors with AVX-512 and with AVX2, chosen at load time; the default
+// copy runs everywhere.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define KESTRIX_SEARCH_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define KESTRIX_SEARCH_CLONES
+#endif
+
+// Coordinates of copies reduced into the cell, in fixed point, in one loop
+// that vectorises.
+KESTRIX_SEARCH_CLONES
+void ReduceToFixed(const float* __restrict p, long count, int* __restrict fixed)
+{
+    for (long e = 0; e < count; ++e) {
+        const double u = static_cast<double>(p[e]) + 8;
+        fixed[e] = ToFixed(u - std::floor(u));
+    }
+}
+
 // A component's own coordinate, not reduced (fragments may reach outside the
 // cell): only its low 14 bits matter for the wrapped differences, so they are
 // kept, which avoids overflow for coordinates far from the cell.
@@ -223,14 +243,6 @@ void BinCopies(const CellGrid& grid, const int* xyz, int count, std::vector<int>
     }
 }
 
-// A copy of the search for processors with AVX-512 and with AVX2, chosen at
-// load time; the default copy runs everywhere.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define KESTRIX_SEARCH_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define KESTRIX_SEARCH_CLONES
-#endif
-
 // Each reference against the copies of its own and the neighbouring cells:
 // the copies closer than keep2 (squared), grouped by reference, each group in
 // copy order. A copy lies in one cell, so it is met at most once per
@@ -349,7 +361,7 @@ void Crystal::UpdateDistanceTable(float maxDist) const
     thread_local std::vector<long> copyComponent;
     thread_local std::vector<float> positions;
     copyComponent.resize(static_cast<std::size_t>(n) * nbSym);
-    positions.resize(3 * static_cast<std::size_t>(nbSym));
+    positions.resize(3 * static_cast<std::size_t>(n) * nbSym);
 
     long nbCopy = 0;
     for (int i = 0; i < n; ++i) {
@@ -360,16 +372,10 @@ void Crystal::UpdateDistanceTable(float maxDist) const
         // A component without a power has no copies: nothing is ever near it.
         if (comp.mpScattPow == nullptr) continue;
         // The copies of GetSymmetricPositions, written without an allocation.
-        mSpaceGroup.WriteSymmetricPositions(comp.mX, comp.mY, comp.mZ, false, false, positions.data());
-        for (long j = 0; j < nbSym; ++j) {
-            for (int c = 0; c < 3; ++c) {
-                const double u = static_cast<double>(positions[3 * j + c]) + 8;
-                mDistCopyXYZ(3 * nbCopy + c) = ToFixed(u - std::floor(u));
-            }
-            copyComponent[nbCopy] = i;
-            ++nbCopy;
-        }
+        mSpaceGroup.WriteSymmetricPositions(comp.mX, comp.mY, comp.mZ, false, false, positions.data() + 3 * nbCopy);
+        for (long j = 0; j < nbSym; ++j) copyComponent[nbCopy++] = i;
     }
+    ReduceToFixed(positions.data(), 3 * nbCopy, mDistCopyXYZ.data());
 
     nbCopy = KeepCopiesNearUnit(*this, mSpaceGroup.GetAsymmetricUnit(), maxDist, nbCopy, mDistCopyXYZ, mDistRefXYZ,
                                 copyComponent);
