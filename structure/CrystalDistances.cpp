@@ -243,6 +243,9 @@ void BinCopies(const CellGrid& grid, const int* xyz, int count, std::vector<int>
     }
 }
 
+// Runs of fewer copies are not worth a vector loop.
+constexpr int kShortRun = 16;
+
 // Each reference against the copies of its own and the neighbouring cells:
 // the copies closer than keep2 (squared), grouped by reference, each group in
 // copy order. A copy lies in one cell, so it is met at most once per
@@ -289,6 +292,17 @@ void FindNeighbours(const CellGrid& grid, const FixedMetric& metric, float keep2
                 for (int r = 0; r < runCount; ++r) {
                     const int first = start[row + runFirst[r]];
                     const int end = start[row + runLast[r] + 1];
+                    if (end - first < kShortRun) {
+                        // A few copies: one at a time costs less than
+                        // setting up the vector loop.
+                        for (int e = first; e < end; ++e) {
+                            const float d2 = metric.Dist2(copyX[e] - xi, copyY[e] - yi, copyZ[e] - zi);
+                            if (!(d2 < keep2)) continue;
+                            neighbourCopy.push_back(items[e]);
+                            neighbourDist2.push_back(d2);
+                        }
+                        continue;
+                    }
                     // The distances of the run first (a loop the compiler
                     // vectorises), then the few that are kept, if any.
                     int anyNear = 0;
