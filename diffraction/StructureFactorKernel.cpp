@@ -278,48 +278,47 @@ static void FactorisedPortable(const int* __restrict ih, const int* __restrict i
     const float* __restrict d5 = coef + 13L * n;
     const float* __restrict d6 = coef + 14L * n;
     const float* __restrict d7 = coef + 15L * n;
+    // The eight products T_S of reflection j (those a loop does not use are
+    // never computed).
+    const auto products = [&](int j, float t[8]) {
+        const float xc = cx[ih[j]], xs = sx[ih[j]];
+        const float yc = cy[ik[j]], ys = sy[ik[j]];
+        const float zc = cz[il[j]], zs = sz[il[j]];
+        const float ycc = yc * zc, ysc = ys * zc, ycs = yc * zs, yss = ys * zs;
+        t[0] = xc * ycc, t[1] = xs * ycc, t[2] = xc * ysc, t[3] = xs * ysc;
+        t[4] = xc * ycs, t[5] = xs * ycs, t[6] = xc * yss, t[7] = xs * yss;
+    };
     if (realPhases && im == nullptr) {
         for (int j = 0; j < n; ++j) {
-            const float xc = cx[ih[j]], xs = sx[ih[j]];
-            const float yc = cy[ik[j]], ys = sy[ik[j]];
-            const float zc = cz[il[j]], zs = sz[il[j]];
-            const float ycc = yc * zc, ysc = ys * zc, ycs = yc * zs, yss = ys * zs;
-            re[j] += w * (c0[j] * (xc * ycc) + c3[j] * (xs * ysc) + c5[j] * (xs * ycs) + c6[j] * (xc * yss));
+            float t[8];
+            products(j, t);
+            re[j] += w * (c0[j] * t[0] + c3[j] * t[3] + c5[j] * t[5] + c6[j] * t[6]);
         }
     } else if (realPhases) {
         for (int j = 0; j < n; ++j) {
-            const float xc = cx[ih[j]], xs = sx[ih[j]];
-            const float yc = cy[ik[j]], ys = sy[ik[j]];
-            const float zc = cz[il[j]], zs = sz[il[j]];
-            const float ycc = yc * zc, ysc = ys * zc, ycs = yc * zs, yss = ys * zs;
-            re[j] += w * (c0[j] * (xc * ycc) + c3[j] * (xs * ysc) + c5[j] * (xs * ycs) + c6[j] * (xc * yss));
-            im[j] += w * (d1[j] * (xs * ycc) + d2[j] * (xc * ysc) + d4[j] * (xc * ycs) + d7[j] * (xs * yss));
+            float t[8];
+            products(j, t);
+            re[j] += w * (c0[j] * t[0] + c3[j] * t[3] + c5[j] * t[5] + c6[j] * t[6]);
+            im[j] += w * (d1[j] * t[1] + d2[j] * t[2] + d4[j] * t[4] + d7[j] * t[7]);
         }
     } else {
         // Quarter translations (or a shifted inversion centre): every
         // coefficient may be complex. The sums of a centrosymmetric group
         // take the real parts only.
+        // Real and imaginary sums in two loops, each of which vectorises.
         float* __restrict sink = im;
         for (int j = 0; j < n; ++j) {
-            const float xc = cx[ih[j]], xs = sx[ih[j]];
-            const float yc = cy[ik[j]], ys = sy[ik[j]];
-            const float zc = cz[il[j]], zs = sz[il[j]];
-            const float ycc = yc * zc, ysc = ys * zc, ycs = yc * zs, yss = ys * zs;
-            const float t0 = xc * ycc, t1 = xs * ycc, t2 = xc * ysc, t3 = xs * ysc;
-            const float t4 = xc * ycs, t5 = xs * ycs, t6 = xc * yss, t7 = xs * yss;
-            re[j] += w * (c0[j] * t0 + c1[j] * t1 + c2[j] * t2 + c3[j] * t3 + c4[j] * t4 + c5[j] * t5 +
-                          c6[j] * t6 + c7[j] * t7);
+            float t[8];
+            products(j, t);
+            re[j] += w * (c0[j] * t[0] + c1[j] * t[1] + c2[j] * t[2] + c3[j] * t[3] + c4[j] * t[4] + c5[j] * t[5] +
+                          c6[j] * t[6] + c7[j] * t[7]);
         }
         if (sink == nullptr) return;
         for (int j = 0; j < n; ++j) {
-            const float xc = cx[ih[j]], xs = sx[ih[j]];
-            const float yc = cy[ik[j]], ys = sy[ik[j]];
-            const float zc = cz[il[j]], zs = sz[il[j]];
-            const float ycc = yc * zc, ysc = ys * zc, ycs = yc * zs, yss = ys * zs;
-            const float t0 = xc * ycc, t1 = xs * ycc, t2 = xc * ysc, t3 = xs * ysc;
-            const float t4 = xc * ycs, t5 = xs * ycs, t6 = xc * yss, t7 = xs * yss;
-            sink[j] += w * (d0[j] * t0 + d1[j] * t1 + d2[j] * t2 + d3[j] * t3 + d4[j] * t4 + d5[j] * t5 +
-                            d6[j] * t6 + d7[j] * t7);
+            float t[8];
+            products(j, t);
+            sink[j] += w * (d0[j] * t[0] + d1[j] * t[1] + d2[j] * t[2] + d3[j] * t[3] + d4[j] * t[4] +
+                            d5[j] * t[5] + d6[j] * t[6] + d7[j] * t[7]);
         }
     }
 }
