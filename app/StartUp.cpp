@@ -10,6 +10,7 @@
 #include "framework/KestrixException.h"
 #include "optimisation/OptimizationObj.h"
 #include "persistence/WorkingSetXML.h"
+#include "persistence/XMLQuorTag.h"
 
 namespace Kestrix {
 
@@ -153,9 +154,12 @@ void ApplySetting(const CommandLineItem& item, StartUpSettings& s)
 bool LoadWorkingSet(const std::string& fileName, const BatchPlan& plan, StartUpResult& result)
 {
     try {
+        TakeSkippedXMLElements(); // notes of earlier reads are not this file's
         LoadAllObjectsXML(fileName);
+        const std::string skipped = TakeSkippedXMLElements().Describe();
+        if (!skipped.empty()) ReportFailure("'" + fileName + "'", skipped);
     } catch (...) {
-        const std::string why = DescribeCurrentException();
+        const std::string why = DescribeCurrentFailure();
         ReportFailure("could not load '" + fileName + "'", why);
         if (plan.batch) {
             std::cerr << "Kestrix: nothing was run and '" << plan.outputFile << "' was not written" << std::endl;
@@ -200,7 +204,7 @@ bool RandomizeOptimisers(StartUpResult& result)
             gOptimizationObjRegistry.GetByIndex(i).RandomizeInitialConfiguration();
         }
     } catch (...) {
-        const std::string why = DescribeCurrentException();
+        const std::string why = DescribeCurrentFailure();
         ReportFailure("could not randomize the initial configuration", why);
         if (!result.settings.gui) {
             result.exitStatus = kExitStatusFailed;
@@ -211,6 +215,21 @@ bool RandomizeOptimisers(StartUpResult& result)
     return true;
 }
 
+// Where the results of a failed batch run went: once trials have been made,
+// the working set in memory holds the only copy of them.
+void ReportRescueFile()
+{
+    const RescueSaveOutcome rescue = SaveRescueFile();
+    if (rescue.saved) {
+        std::cerr << "Kestrix: the results of the trials made were saved to '" << rescue.path << "'" << std::endl;
+    } else if (rescue.attempted) {
+        std::cerr << "Kestrix: the results of the trials made are lost: no rescue file could be written to '"
+                  << rescue.path << "': " << rescue.failure << std::endl;
+    } else {
+        std::cerr << "Kestrix: no rescue file was written" << std::endl;
+    }
+}
+
 // Every optimiser in turn on one shared trial count, then the save.
 void RunBatch(StartUpResult& result)
 {
@@ -218,6 +237,10 @@ void RunBatch(StartUpResult& result)
     TrialCounter nbTrials{s.nbTrials};
     std::string failed;
     try {
+        // A failure makes no rescue file of its own: the one below is written
+        // after the failed run has put back its best configuration, and only
+        // when trials were made.
+        const RescueSaveSuspension heldBack;
         // The registry is read afresh at each step: a run may register objects.
         for (long i = 0; i < gOptimizationObjRegistry.GetCount(); ++i) {
             OptimizationObj& opt = gOptimizationObjRegistry.GetByIndex(i);
@@ -227,7 +250,8 @@ void RunBatch(StartUpResult& result)
         failed = "could not save the working set to '" + s.outputFile + "'";
         SaveAllObjectsXML(s.outputFile);
     } catch (...) {
-        ReportFailure(failed, DescribeCurrentException());
+        ReportFailure(failed, DescribeCurrentFailure());
+        if (nbTrials.load() < s.nbTrials) ReportRescueFile();
         result.exitStatus = kExitStatusFailed;
         return;
     }
@@ -255,6 +279,8 @@ StartUpResult RunStartUp(const std::vector<std::string>& args)
         result.openWindows = true;
         return result;
     }
+    if (gOptimizationObjRegistry.GetCount() == 0)
+        std::cout << "Varnel found no optimization to run: the working set is saved as loaded" << std::endl;
     RunBatch(result);
     return result;
 }

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "framework/KestrixException.h"
@@ -137,7 +138,7 @@ public:
         return *mList.at(i);
     }
 
-    // The most recently registered object of that name; KestrixException when none.
+    // The most recently registered object of that name; KestrixNotFound when none.
     T& GetByName(const std::string& name)
     {
         {
@@ -165,11 +166,11 @@ public:
         }
         const std::string text = NameAndClassMissText(name, className);
         ReportMiss(text);
-        throw KestrixException(text);
+        throw KestrixNotFound(text, className, name);
     }
 
     // Index of the most recently registered object of that name. On a miss:
-    // a message and the listing on standard output, then KestrixException.
+    // a message and the listing on standard output, then KestrixNotFound.
     long Find(const std::string& name) const
     {
         {
@@ -182,7 +183,7 @@ public:
 
     // As Find(name), comparing the class name too (only when the name
     // matches). On a miss the message and the listing are written in both
-    // modes; then -1 with noThrow, else KestrixException.
+    // modes; then -1 with noThrow, else KestrixNotFound.
     long Find(const std::string& name, const std::string& className, bool noThrow) const
     {
         {
@@ -193,7 +194,7 @@ public:
         const std::string text = NameAndClassMissText(name, className);
         ReportMiss(text);
         if (noThrow) return -1;
-        throw KestrixException(text);
+        throw KestrixNotFound(text, className, name);
     }
 
     // Index of obj, or -1; no message.
@@ -272,7 +273,7 @@ private:
     {
         const std::string text = "ObjRegistry<T>::Find(" + name + "): Not found !!";
         ReportMiss(text);
-        throw KestrixException(text);
+        throw KestrixNotFound(text, KestrixNotFound::ClassNameOf(typeid(T)), name);
     }
 
     static std::string NameAndClassMissText(const std::string& name, const std::string& className)

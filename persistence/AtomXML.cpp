@@ -52,9 +52,13 @@ void Atom::ReadXML(std::istream& is, const XMLQuorTag& tag)
     Init(0, 0, 0, GetName(), power, 1);
     if (tag.IsEmptyTag()) return;
     while (true) {
-        const XMLQuorTag child = ReadXMLChildTag(is, "Atom");
+        const XMLQuorTag child = ReadXMLChildTag(is, "Atom", "Atom", GetName());
         if (IsXMLEndTag(child, "Atom")) break;
-        if (child.IsEndTag() || child.GetName() != "Par") continue;
+        if (child.IsEndTag()) continue;
+        if (child.GetName() != "Par") {
+            NoteSkippedXMLElement(is, child);
+            continue;
+        }
         std::string parName;
         child.FindAttribute("Name", parName);
         const float* value = nullptr;
@@ -63,6 +67,7 @@ void Atom::ReadXML(std::istream& is, const XMLQuorTag& tag)
         else if (parName == "z") value = &mXYZ(2);
         else if (parName == "Occup" && !IsDummy()) value = &mOccupancy;
         if (value != nullptr) XMLParameterOf(*this, value, "Atom").ReadXML(is, child);
+        else NoteSkippedXMLElement(is, child);
     }
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <istream>
 #include <ostream>
@@ -117,18 +118,18 @@ void Crystal::ReadXML(std::istream& is, const XMLQuorTag& tag)
 
     if (!tag.IsEmptyTag()) {
         while (true) {
-            const XMLQuorTag child = ReadXMLChildTag(is, "Crystal");
+            const XMLQuorTag child = ReadXMLChildTag(is, "Crystal", "Crystal", GetName());
             if (IsXMLEndTag(child, "Crystal")) break;
             if (child.IsEndTag()) continue;
             const std::string& element = child.GetName();
             if (element == "Par") {
                 std::string name;
                 child.FindAttribute("Name", name);
-                for (int i = 0; i < 6; ++i)
-                    if (name == kLatticeNames[i]) {
-                        XMLParameterOf(*this, &mCellPar(i), "Crystal").ReadXML(is, child);
-                        break;
-                    }
+                const char* const* lattice = std::find(kLatticeNames, kLatticeNames + 6, name);
+                if (lattice != kLatticeNames + 6)
+                    XMLParameterOf(*this, &mCellPar(lattice - kLatticeNames), "Crystal").ReadXML(is, child);
+                else
+                    NoteSkippedXMLElement(is, child);
             } else if (element == "Option") {
                 std::string name;
                 child.FindAttribute("Name", name);
@@ -163,6 +164,8 @@ void Crystal::ReadXML(std::istream& is, const XMLQuorTag& tag)
             } else if (element == "ZScatterer") {
                 ReadChild(new ZScatterer("", *this, 0, 0, 0, 0, 0, 0), is, child,
                           [this](ZScatterer* z) { AddScatterer(z); });
+            } else {
+                NoteSkippedXMLElement(is, child);
             }
         }
     }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <istream>
 #include <ostream>
@@ -68,7 +69,8 @@ void DiffractionDataSingleCrystal::ReadXML(std::istream& is, const XMLQuorTag& t
                              "\" names no crystal (no Crystal attribute)");
     if (!tag.IsEmptyTag()) {
         while (true) {
-            const XMLQuorTag child = ReadXMLChildTag(is, "DiffractionDataSingleCrystal");
+            const XMLQuorTag child =
+                ReadXMLChildTag(is, "DiffractionDataSingleCrystal", "DiffractionDataSingleCrystal", GetName());
             if (IsXMLEndTag(child, "DiffractionDataSingleCrystal")) break;
             if (child.IsEndTag()) continue;
             const std::string& element = child.GetName();
@@ -83,6 +85,8 @@ void DiffractionDataSingleCrystal::ReadXML(std::istream& is, const XMLQuorTag& t
             } else if (element == "Par") {
                 if (name == "globalBiso")
                     XMLParameterOf(*this, &mGlobalBiso, "DiffractionDataSingleCrystal").ReadXML(is, child);
+                else
+                    NoteSkippedXMLElement(is, child);
             } else if (element == "HKLIobsSigmaWeightList") {
                 if (child.IsEmptyTag()) continue;
                 // Read whole before anything changes: a bad row leaves the
@@ -92,8 +96,10 @@ void DiffractionDataSingleCrystal::ReadXML(std::istream& is, const XMLQuorTag& t
                 long n = 0;
                 while (XMLListHasMoreRows(is, "HKLIobsSigmaWeightList")) {
                     if (n == h.size()) {
-                        for (QuorVector<long>* v : {&h, &k, &l}) v->resizeKeepData(n + 100);
-                        for (QuorVector<float>* v : {&iobs, &sigma, &weight}) v->resizeKeepData(n + 100);
+                        // Doubling: a fixed step would copy the list once per step.
+                        const long room = n + std::max(n, 100L);
+                        for (QuorVector<long>* v : {&h, &k, &l}) v->resizeKeepData(room);
+                        for (QuorVector<float>* v : {&iobs, &sigma, &weight}) v->resizeKeepData(room);
                     }
                     if (!(is >> h(n) >> k(n) >> l(n) >> iobs(n) >> sigma(n) >> weight(n)))
                         throw KestrixRefusal("DiffractionDataSingleCrystal::ReadXML(): \"" + GetName() +
@@ -107,6 +113,8 @@ void DiffractionDataSingleCrystal::ReadXML(std::istream& is, const XMLQuorTag& t
                 SetHklIobsSigma(h, k, l, iobs, sigma);
                 SetWeight(weight);
                 SortReflections(-1);
+            } else {
+                NoteSkippedXMLElement(is, child);
             }
         }
     }

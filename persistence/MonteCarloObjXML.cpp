@@ -91,23 +91,21 @@ void MonteCarloObj::ReadXML(std::istream& is, const XMLQuorTag& tag)
         if (tag.GetAttributeName(i) == "Name") SetName(tag.GetAttributeValue(i));
     if (!tag.IsEmptyTag()) {
         while (true) {
-            const XMLQuorTag child = ReadXMLChildTag(is, "GlobalOptimObj");
+            const XMLQuorTag child = ReadXMLChildTag(is, "GlobalOptimObj", "MonteCarloObj", GetName());
             if (IsXMLEndTag(child, "GlobalOptimObj")) break;
             if (child.IsEndTag()) continue;
             const std::string& element = child.GetName();
             if (element == "Option") {
-                for (int i = 0; i < child.GetNbAttribute(); ++i) {
+                RefObjOpt* option = nullptr;
+                for (int i = 0; i < child.GetNbAttribute() && option == nullptr; ++i) {
                     if (child.GetAttributeName(i) != "Name") continue;
                     const std::string& name = child.GetAttributeValue(i);
-                    RefObjOpt* option = nullptr;
                     if (name == mAlgorithmOption.GetName()) option = &mAlgorithmOption;
                     else if (name == mTemperatureScheduleOption.GetName()) option = &mTemperatureScheduleOption;
                     else if (name == mAmplitudeScheduleOption.GetName()) option = &mAmplitudeScheduleOption;
-                    if (option != nullptr) {
-                        option->ReadXML(is, child);
-                        break;
-                    }
                 }
+                if (option != nullptr) option->ReadXML(is, child);
+                else NoteSkippedXMLElement(is, child);
             } else if (element == "TempMaxMin") {
                 ReadMaxMin(is, child, mTemperatureMax, mTemperatureMin);
             } else if (element == "MutationMaxMin") {
@@ -129,6 +127,8 @@ void MonteCarloObj::ReadXML(std::istream& is, const XMLQuorTag& tag)
                                          obj.GetClassName() + " \"" + obj.GetName() + "\" has no cost function " +
                                          std::to_string(id));
                 AddCostFunction(obj, id, weight);
+            } else {
+                NoteSkippedXMLElement(is, child);
             }
         }
     }

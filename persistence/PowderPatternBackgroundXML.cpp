@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <istream>
 #include <ostream>
 
@@ -50,18 +51,26 @@ void PowderPatternBackground::ReadXML(std::istream& is, const XMLQuorTag& tag)
     }
     if (!tag.IsEmptyTag()) {
         while (true) {
-            const XMLQuorTag child = ReadXMLChildTag(is, "PowderPatternBackground");
+            const XMLQuorTag child =
+                ReadXMLChildTag(is, "PowderPatternBackground", "PowderPatternBackground", GetName());
             if (IsXMLEndTag(child, "PowderPatternBackground")) break;
-            if (child.IsEndTag() || child.IsEmptyTag() || child.GetName() != "TThetaIntensityList") continue;
+            if (child.IsEndTag()) continue;
+            if (child.GetName() != "TThetaIntensityList") {
+                NoteSkippedXMLElement(is, child);
+                continue;
+            }
+            if (child.IsEmptyTag()) continue;
             // Read whole before the points change: a bad row leaves them as they were.
             QuorVector<float> twoTheta(100), intensity(100);
             QuorVector<bool> fixed(100);
             long n = 0;
             while (XMLListHasMoreRows(is, "TThetaIntensityList")) {
                 if (n == twoTheta.size()) {
-                    twoTheta.resizeKeepData(n + 100);
-                    intensity.resizeKeepData(n + 100);
-                    fixed.resizeKeepData(n + 100);
+                    // Doubling: a fixed step would copy the list once per step.
+                    const long room = n + std::max(n, 100L);
+                    twoTheta.resizeKeepData(room);
+                    intensity.resizeKeepData(room);
+                    fixed.resizeKeepData(room);
                 }
                 float degrees, value;
                 long refined;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <istream>
 #include <ostream>
 
@@ -57,22 +58,22 @@ void PowderPatternDiffraction::ReadXML(std::istream& is, const XMLQuorTag& tag)
         const float* values[6] = {&mU, &mV, &mW, &mEta0, &mEta1, &mGlobalBiso};
         static const char* const names[6] = {"U", "V", "W", "Eta0", "Eta1", "globalBiso"};
         while (true) {
-            const XMLQuorTag child = ReadXMLChildTag(is, "PowderPatternCrystal");
+            const XMLQuorTag child = ReadXMLChildTag(is, "PowderPatternCrystal", "PowderPatternDiffraction", GetName());
             if (IsXMLEndTag(child, "PowderPatternCrystal")) break;
             if (child.IsEndTag()) continue;
             const std::string& element = child.GetName();
             std::string name;
             child.FindAttribute("Name", name);
             if (element == "Par") {
-                for (int i = 0; i < 6; ++i)
-                    if (name == names[i]) {
-                        XMLParameterOf(*this, values[i], "PowderPatternCrystal").ReadXML(is, child);
-                        break;
-                    }
+                const int i = static_cast<int>(std::find(names, names + 6, name) - names);
+                if (i < 6) XMLParameterOf(*this, values[i], "PowderPatternCrystal").ReadXML(is, child);
+                else NoteSkippedXMLElement(is, child);
             } else if (element == "Option") {
                 mOptionRegistry.GetByName(name).ReadXML(is, child);
             } else if (element == "TextureMarchDollase") {
                 mCorrTextureMarchDollase.ReadXML(is, child);
+            } else {
+                NoteSkippedXMLElement(is, child);
             }
         }
     }

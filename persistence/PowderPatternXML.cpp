@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <istream>
 #include <memory>
+#include <string>
 #include <ostream>
 #include <vector>
 
@@ -92,16 +94,33 @@ void PowderPattern::ReadXML(std::istream& is, const XMLQuorTag& tag)
         return;
     }
     // Components read but not yet added by their "PowderPatternComponent"
-    // element belong to nobody: those left when the element ends (or fails)
-    // are deleted.
+    // element belong to nobody: they are deleted when the element fails.
     std::vector<std::unique_ptr<PowderPatternComponent>> pending;
+    // Where each one began, for the message should no entry add it.
+    std::vector<std::pair<const PowderPatternComponent*, std::streampos>> readAt;
     auto readComponent = [&](PowderPatternComponent* component, const XMLQuorTag& child) {
         pending.emplace_back(component);
+        readAt.emplace_back(component, is.tellg());
         component->ReadXML(is, child);
     };
     while (true) {
-        const XMLQuorTag child = ReadXMLChildTag(is, "PowderPattern");
-        if (IsXMLEndTag(child, "PowderPattern")) break;
+        const XMLQuorTag child = ReadXMLChildTag(is, "PowderPattern", "PowderPattern", GetName());
+        if (IsXMLEndTag(child, "PowderPattern")) {
+            // A component that no entry added (a damaged or missing entry)
+            // would be dropped without a word, a fully read phase with it.
+            if (!pending.empty()) {
+                const PowderPatternComponent& lost = *pending.front();
+                long line = 0;
+                for (const auto& [component, at] : readAt)
+                    if (component == &lost) line = XMLTagLineAt(is, at);
+                throw KestrixRefusal("PowderPattern::ReadXML(): \"" + GetName() + "\": the component \"" +
+                                     lost.GetName() + "\"" +
+                                     (line > 0 ? " (line " + std::to_string(line) + ")" : std::string()) +
+                                     " is not added by a <PowderPatternComponent> element before </PowderPattern>" +
+                                     XMLLineNote(is));
+            }
+            break;
+        }
         if (child.IsEndTag()) continue;
         const std::string& element = child.GetName();
         if (element == "Radiation") {
@@ -120,6 +139,8 @@ void PowderPattern::ReadXML(std::istream& is, const XMLQuorTag& tag)
             ReadXMLExcludedRegion(is, child);
         } else if (element == "IobsSigmaWeightList") {
             ReadXMLObservedPoints(is, child);
+        } else {
+            NoteSkippedXMLElement(is, child);
         }
     }
     RefreshDisplay();
@@ -134,8 +155,9 @@ void PowderPattern::ReadXMLCorrectionPar(std::istream& is, const XMLQuorTag& tag
     for (int i = 0; i < 3; ++i)
         if (name == names[i]) {
             XMLParameterOf(*this, corrections[i], "PowderPattern").ReadXML(is, tag);
-            break;
+            return;
         }
+    NoteSkippedXMLElement(is, tag);
 }
 
 void PowderPattern::ReadXMLComponentEntry(const XMLQuorTag& tag,
@@ -182,9 +204,11 @@ void PowderPattern::ReadXMLObservedPoints(std::istream& is, const XMLQuorTag& ta
     if (!tag.IsEmptyTag()) {
         while (XMLListHasMoreRows(is, "IobsSigmaWeightList")) {
             if (n == obs.size()) {
-                obs.resizeKeepData(n + 500);
-                sigma.resizeKeepData(n + 500);
-                weight.resizeKeepData(n + 500);
+                // Doubling: a fixed step would copy the list once per step.
+                const long room = n + std::max(n, 500L);
+                obs.resizeKeepData(room);
+                sigma.resizeKeepData(room);
+                weight.resizeKeepData(room);
             }
             if (!(is >> obs(n) >> sigma(n) >> weight(n)))
                 throw KestrixRefusal("PowderPattern::ReadXML(): \"" + GetName() + "\": point " +

@@ -54,7 +54,7 @@ void Radiation::ReadXML(std::istream& is, const XMLQuorTag& tag)
     if (hasRatio) SetXRayTubeAlpha2Alpha1RatioFromFile(ratio);
     if (tag.IsEmptyTag()) return;
     while (true) {
-        const XMLQuorTag child = ReadXMLChildTag(is, "Radiation");
+        const XMLQuorTag child = ReadXMLChildTag(is, "Radiation", "Radiation", GetName());
         if (IsXMLEndTag(child, "Radiation")) break;
         if (child.IsEndTag()) continue;
         const std::string& element = child.GetName();
@@ -64,11 +64,14 @@ void Radiation::ReadXML(std::istream& is, const XMLQuorTag& tag)
             // The choice only: none of the other effects of SetRadiationType.
             if (name == "Radiation") mRadiationType.ReadXML(is, child);
             else if (name == "Spectrum") mSpectrum.ReadXML(is, child);
+            else NoteSkippedXMLElement(is, child);
         } else if (element == "LinearPolarRate") {
             // Out-of-range rates of a stored file are clamped with a message.
             ReadXMLNumberElement(is, child, [this](float rate) { SetLinearPolarRateFromFile(rate); });
         } else if (element == "Par" && name == "Wavelength") {
             XMLParameterOf(*this, mWavelength.data(), "Radiation").ReadXML(is, child);
+        } else {
+            NoteSkippedXMLElement(is, child);
         }
     }
 }

@@ -36,7 +36,7 @@ void ScatteringPowerAtom::ReadXML(std::istream& is, const XMLQuorTag& tag)
     Init(GetName(), symbol, GetBiso());
     if (tag.IsEmptyTag()) return;
     while (true) {
-        const XMLQuorTag child = ReadXMLChildTag(is, "ScatteringPowerAtom");
+        const XMLQuorTag child = ReadXMLChildTag(is, "ScatteringPowerAtom", "ScatteringPowerAtom", GetName());
         if (IsXMLEndTag(child, "ScatteringPowerAtom")) break;
         if (child.IsEndTag()) continue;
         if (child.GetName() == "RGBColour") {
@@ -46,6 +46,9 @@ void ScatteringPowerAtom::ReadXML(std::istream& is, const XMLQuorTag& tag)
             std::string name;
             child.FindAttribute("Name", name);
             if (name == "Biso") XMLParameterOf(*this, &mBiso, "ScatteringPowerAtom").ReadXML(is, child);
+            else NoteSkippedXMLElement(is, child);
+        } else {
+            NoteSkippedXMLElement(is, child);
         }
     }
 }

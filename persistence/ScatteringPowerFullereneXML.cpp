@@ -42,7 +42,7 @@ void ScatteringPowerFullerene::ReadXML(std::istream& is, const XMLQuorTag& tag)
     Init(GetName(), 60, 3.56f, 1.0f, symbol);
     if (tag.IsEmptyTag()) return;
     while (true) {
-        const XMLQuorTag child = ReadXMLChildTag(is, "ScatteringPowerFullerene");
+        const XMLQuorTag child = ReadXMLChildTag(is, "ScatteringPowerFullerene", "ScatteringPowerFullerene", GetName());
         if (IsXMLEndTag(child, "ScatteringPowerFullerene")) break;
         if (child.IsEndTag()) continue;
         if (child.GetName() == "RGBColour") {
@@ -58,6 +58,9 @@ void ScatteringPowerFullerene::ReadXML(std::istream& is, const XMLQuorTag& tag)
             else if (name == "Biso")
                 par = &XMLParameterOf(*mpAtomScattPow, &mpAtomScattPow->GetBisoRef(), "ScatteringPowerFullerene");
             if (par != nullptr) par->ReadXML(is, child);
+            else NoteSkippedXMLElement(is, child);
+        } else {
+            NoteSkippedXMLElement(is, child);
         }
     }
 }

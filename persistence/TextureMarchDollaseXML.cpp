@@ -10,6 +10,13 @@ namespace {
 
 const char* const kPhaseParNames[5] = {"Fraction", "MarchCoeff", "H", "K", "L"};
 
+int ParNameIndex(const std::string& name)
+{
+    for (int i = 0; i < 5; ++i)
+        if (name == kPhaseParNames[i]) return i;
+    return -1;
+}
+
 } // namespace
 
 void TexturePhaseMarchDollase::WriteXML(std::ostream& os, int depth) const
@@ -33,16 +40,15 @@ void TexturePhaseMarchDollase::ReadXML(std::istream& is, const XMLQuorTag& tag)
     if (tag.IsEmptyTag()) return;
     const float* values[5] = {&mFraction, &mMarchCoeff, &mH, &mK, &mL};
     while (true) {
-        const XMLQuorTag child = ReadXMLChildTag(is, "TexturePhaseMarchDollase");
+        const XMLQuorTag child = ReadXMLChildTag(is, "TexturePhaseMarchDollase", "TexturePhaseMarchDollase",
+                                                 mpTexture->GetName());
         if (IsXMLEndTag(child, "TexturePhaseMarchDollase")) break;
-        if (child.IsEndTag() || child.GetName() != "Par") continue;
+        if (child.IsEndTag()) continue;
         std::string name;
         child.FindAttribute("Name", name);
-        for (int i = 0; i < 5; ++i)
-            if (name == kPhaseParNames[i]) {
-                XMLParameterOf(*mpTexture, values[i], "TexturePhaseMarchDollase").ReadXML(is, child);
-                break;
-            }
+        const int i = child.GetName() == "Par" ? ParNameIndex(name) : -1;
+        if (i >= 0) XMLParameterOf(*mpTexture, values[i], "TexturePhaseMarchDollase").ReadXML(is, child);
+        else NoteSkippedXMLElement(is, child);
     }
 }
 
@@ -65,9 +71,13 @@ void TextureMarchDollase::ReadXML(std::istream& is, const XMLQuorTag& tag)
 {
     if (tag.IsEmptyTag()) return;
     while (true) {
-        const XMLQuorTag child = ReadXMLChildTag(is, "TextureMarchDollase");
+        const XMLQuorTag child = ReadXMLChildTag(is, "TextureMarchDollase", "TextureMarchDollase", GetName());
         if (IsXMLEndTag(child, "TextureMarchDollase")) break;
-        if (child.IsEndTag() || child.GetName() != "TexturePhaseMarchDollase") continue;
+        if (child.IsEndTag()) continue;
+        if (child.GetName() != "TexturePhaseMarchDollase") {
+            NoteSkippedXMLElement(is, child);
+            continue;
+        }
         // Added to the phases the texture has, then read.
         AddPhase(0, 1, 1, 0, 0);
         mPhaseRegistry.GetByIndex(static_cast<unsigned long>(mPhaseRegistry.GetCount() - 1)).ReadXML(is, child);

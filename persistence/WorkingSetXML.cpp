@@ -1,9 +1,13 @@
 #include "persistence/WorkingSetXML.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <locale>
+#include <system_error>
 
 #include "diffraction/DiffractionDataSingleCrystal.h"
 #include "diffraction/PowderPattern.h"
@@ -39,7 +43,7 @@ void WriteWorkingSet(std::ostream& os)
     os << root;
 }
 
-// Throws message, naming the file, for a failure inside a save or a load. A
+// Throws message, naming the file, for a failure inside a save. A
 // failure of the library's own type has already printed its banner and, when
 // it warranted one, made its rescue save: the wrapper must not make a second.
 [[noreturn]] void ThrowNamingTheFile(std::exception_ptr failure, const std::string& what)
@@ -66,12 +70,13 @@ void ReadNewObject(T* object, std::istream& is, const XMLQuorTag& tag)
     }
 }
 
-void ReadWorkingSet(std::istream& is)
+// Counts in loaded the objects read whole.
+void ReadWorkingSet(std::istream& is, long& loaded)
 {
     XMLQuorTag tag;
     do {
         is >> tag;
-        if (is.fail()) throw KestrixException("no root element <Kestrix>");
+        if (is.fail()) throw KestrixRefusal("no root element <Kestrix>");
     } while (tag.GetName() != "Kestrix");
 
     bool rootEnded = false;
@@ -89,11 +94,33 @@ void ReadWorkingSet(std::istream& is)
         else if (name == "DiffractionDataSingleCrystal") ReadNewObject(new DiffractionDataSingleCrystal, is, tag);
         else if (name == "PowderPattern") ReadNewObject(new PowderPattern, is, tag);
         else if (name == "GlobalOptimObj") ReadNewObject(new MonteCarloObj(std::string()), is, tag);
+        else {
+            if (name != "Kestrix") NoteSkippedXMLElement(is, tag);
+            continue;
+        }
+        ++loaded;
     }
-    if (is.bad()) throw KestrixException("the file could not be read to its end");
+    if (is.bad()) throw KestrixRefusal("the file could not be read to its end");
     // A file cut between two objects reads as a smaller working set: without
     // the root's end tag there is no telling what was lost.
     if (!rootEnded) throw KestrixRefusal("the file ends before </Kestrix>");
+}
+
+bool WorkingSetIsEmpty()
+{
+    return gCrystalRegistry.GetCount() == 0 && gDiffractionDataSingleCrystalRegistry.GetCount() == 0 &&
+           gPowderPatternRegistry.GetCount() == 0 && gOptimizationObjRegistry.GetCount() == 0;
+}
+
+std::string InputNoteOfCurrentException()
+{
+    try {
+        throw;
+    } catch (const KestrixException& e) {
+        return e.GetInputNote();
+    } catch (...) {
+        return std::string();
+    }
 }
 
 } // namespace
@@ -113,26 +140,57 @@ void SaveAllObjectsXML(const std::string& fileName)
         failure = std::current_exception();
     }
     if (!failure) return;
-    if (!opened) throw KestrixException("SaveAllObjectsXML(): cannot open the file \"" + fileName + "\" for writing");
+    if (!opened) {
+        std::string why;
+        try {
+            std::rethrow_exception(failure);
+        } catch (...) {
+            why = DescribeCurrentException();
+        }
+        throw KestrixException("SaveAllObjectsXML(): cannot open the file \"" + fileName + "\" for writing: " + why);
+    }
     ThrowNamingTheFile(failure, "SaveAllObjectsXML(): the file \"" + fileName + "\" was not saved: ");
+}
+
+WorkingSetLoadFailure::WorkingSetLoadFailure(const std::string& message, const std::string& inputNote,
+                                             long loadedObjectCount)
+    : KestrixRefusal(message, inputNote), mLoadedObjectCount(loadedObjectCount)
+{
 }
 
 void LoadAllObjectsXML(const std::string& fileName)
 {
     InstallWorkingSetWriter();
+    // A load only adds objects, and a failed one keeps those that were there
+    // before it: its failures put nothing in memory at risk.
+    const RescueSaveSuspension noRescueSave;
+    std::error_code ec;
+    if (std::filesystem::is_directory(fileName, ec))
+        throw WorkingSetLoadFailure("LoadAllObjectsXML(): \"" + fileName + "\" is a directory, not a working-set file",
+                                    std::string(), 0);
+    errno = 0;
     std::ifstream is(fileName.c_str());
-    if (!is) throw KestrixException("LoadAllObjectsXML(): cannot open the file \"" + fileName + "\"");
-    is.imbue(std::locale::classic());
-    std::exception_ptr failure;
-    try {
-        ReadWorkingSet(is);
-    } catch (...) {
-        failure = std::current_exception();
+    if (!is) {
+        const int error = errno;
+        throw WorkingSetLoadFailure("LoadAllObjectsXML(): cannot open the file \"" + fileName + "\"" +
+                                        (error != 0 ? std::string(" (") + std::strerror(error) + ")" : std::string()),
+                                    std::string(), 0);
     }
-    if (!failure) return;
-    ThrowNamingTheFile(failure, "LoadAllObjectsXML(): the file \"" + fileName + "\" could not be loaded: ");
+    is.imbue(std::locale::classic());
+    long loaded = 0;
+    try {
+        ReadWorkingSet(is, loaded);
+    } catch (...) {
+        throw WorkingSetLoadFailure("LoadAllObjectsXML(): the file \"" + fileName + "\" could not be loaded: " +
+                                        DescribeCurrentException(),
+                                    InputNoteOfCurrentException(), loaded);
+    }
 }
 
-void InstallWorkingSetWriter() { SetSaveAllObjectsXMLHook(&SaveAllObjectsXML); }
+void InstallWorkingSetWriter()
+{
+    SetSaveAllObjectsXMLHook(&SaveAllObjectsXML);
+    SetWorkingSetEmptyTest(&WorkingSetIsEmpty);
+}
 
 } // namespace Kestrix

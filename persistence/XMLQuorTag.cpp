@@ -1,5 +1,6 @@
 #include "persistence/XMLQuorTag.h"
 
+#include <algorithm>
 #include <cctype>
 #include <istream>
 #include <locale>
@@ -73,6 +74,11 @@ std::string UnescapeValue(const std::string& value)
 
 const char* const kTagReader = "operator>>(std::istream&, XMLQuorTag&): ";
 
+// Inside a tag a line break or a tab separates as a blank does: hand-edited
+// and converted files have them, and reading them into a name would lose
+// the element or its attributes without a word.
+bool IsTagSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 // A malformed tag: refused, nothing of it is used.
 [[noreturn]] void RefuseTag(const std::string& name, const std::string& reason)
 {
@@ -84,7 +90,7 @@ char NextInTag(std::istream& is, const std::string& name)
 {
     char c;
     if (!is.get(c))
-        throw KestrixException(kTagReader + std::string("the input ends inside a tag (in the tag <") + name + ")");
+        throw KestrixRefusal(kTagReader + std::string("the input ends inside a tag (in the tag <") + name + ")");
     return c;
 }
 
@@ -186,21 +192,21 @@ std::istream& operator>>(std::istream& is, XMLQuorTag& tag)
 
     std::string name;
     c = NextInTag(is, name);
-    while (c == ' ' || c == '<') c = NextInTag(is, name);
+    while (IsTagSpace(c) || c == '<') c = NextInTag(is, name);
     bool isEnd = false;
     if (c == '/') {
         isEnd = true;
         c = NextInTag(is, name);
-        while (c == ' ' || c == '/') c = NextInTag(is, name);
+        while (IsTagSpace(c) || c == '/') c = NextInTag(is, name);
     }
-    while (c != ' ' && c != '>' && c != '/') {
+    while (!IsTagSpace(c) && c != '>' && c != '/') {
         name += c;
         c = NextInTag(is, name);
     }
 
     XMLQuorTag result(name, isEnd, false);
     while (true) {
-        while (c == ' ') c = NextInTag(is, name);
+        while (IsTagSpace(c)) c = NextInTag(is, name);
         if (c == '>') break;
         if (c == '/') {
             NextInTag(is, name); // the closing ">"
@@ -208,7 +214,7 @@ std::istream& operator>>(std::istream& is, XMLQuorTag& tag)
             break;
         }
         std::string attName;
-        while (c != ' ' && c != '=') {
+        while (!IsTagSpace(c) && c != '=') {
             // An attribute without a value would otherwise swallow the
             // following tags up to the next quote.
             if (c == '>' || c == '<') RefuseTag(name, "the attribute " + attName + " has no value");
@@ -258,13 +264,146 @@ XMLQuorTag ReadXMLChildTag(std::istream& is, const std::string& element)
     XMLQuorTag tag;
     is >> tag;
     if (is.fail())
-        throw KestrixException("ReadXMLChildTag(): the input ends before the end tag </" + element + ">");
+        throw KestrixRefusal("ReadXMLChildTag(): the input ends before the end tag </" + element + ">");
     return tag;
 }
 
 bool IsXMLEndTag(const XMLQuorTag& tag, const std::string& element)
 {
     return tag.IsEndTag() && tag.GetName() == element;
+}
+
+namespace {
+
+// What XMLTagLine has counted of a stream, kept in the stream itself so that
+// each stream starts afresh: the position counted up to, the line breaks
+// before it and the line of the last "<" before it.
+struct LineCountSlots {
+    int countedTo = std::ios_base::xalloc();
+    int breaks = std::ios_base::xalloc();
+    int tagLine = std::ios_base::xalloc();
+};
+
+const LineCountSlots& LineCount()
+{
+    static const LineCountSlots slots;
+    return slots;
+}
+
+} // namespace
+
+long XMLTagLine(std::istream& is)
+{
+    if (!is.good()) return 0;
+    return XMLTagLineAt(is, is.tellg());
+}
+
+long XMLTagLineAt(std::istream& is, std::streampos position)
+{
+    if (!is.good() || position == std::streampos(-1)) return 0;
+    const std::istream::pos_type here = is.tellg();
+    if (here == std::istream::pos_type(-1)) return 0;
+    const std::streamoff end = position;
+    const LineCountSlots& slots = LineCount();
+    // (iword's references do not outlive the next call: values are copied.)
+    std::streamoff countedTo = is.iword(slots.countedTo);
+    long breaks = is.iword(slots.breaks);
+    long tagLine = is.iword(slots.tagLine);
+    // Counting goes on from where it stopped: the notes of one load cost one
+    // pass over the file, not one per note.
+    if (countedTo > end) countedTo = breaks = tagLine = 0;
+    if (countedTo < end) {
+        is.seekg(countedTo);
+        char buffer[16384];
+        std::streamoff at = countedTo;
+        while (at < end && is) {
+            const std::streamoff want = std::min<std::streamoff>(end - at, sizeof buffer);
+            is.read(buffer, want);
+            const std::streamsize got = is.gcount();
+            for (std::streamsize i = 0; i < got; ++i) {
+                if (buffer[i] == '\n') ++breaks;
+                else if (buffer[i] == '<') tagLine = breaks + 1;
+            }
+            at += got;
+            if (got == 0) break;
+        }
+        is.clear();
+        is.seekg(here);
+        if (at != end) countedTo = breaks = tagLine = 0;
+        else countedTo = at;
+    }
+    is.iword(slots.countedTo) = static_cast<long>(countedTo);
+    is.iword(slots.breaks) = breaks;
+    is.iword(slots.tagLine) = tagLine;
+    return tagLine;
+}
+
+std::string XMLLineNote(std::istream& is)
+{
+    const long line = XMLTagLine(is);
+    return line > 0 ? " (line " + std::to_string(line) + ")" : std::string();
+}
+
+XMLQuorTag ReadXMLChildTag(std::istream& is, const std::string& element, const char* className,
+                           const std::string& objectName)
+{
+    XMLQuorTag tag = ReadXMLChildTag(is, element);
+    // The end tag of the element before it is missing: read on, the second
+    // object's values would overwrite the first's and one object be lost.
+    if (!tag.IsEndTag() && tag.GetName() == element)
+        throw KestrixRefusal(std::string(className) + "::ReadXML(): \"" + objectName + "\": a new <" + element +
+                             "> starts before the end tag </" + element + ">" + XMLLineNote(is));
+    return tag;
+}
+
+namespace {
+
+// Beyond this the notes are only counted: notes that nobody takes stay
+// small, and a report of thousands would not be read.
+constexpr std::size_t kMaxSkippedNotes = 100;
+
+SkippedXMLElements& SkippedNotes()
+{
+    thread_local SkippedXMLElements notes;
+    return notes;
+}
+
+} // namespace
+
+void NoteSkippedXMLElement(std::istream& is, const XMLQuorTag& tag)
+{
+    if (tag.IsEndTag()) return;
+    SkippedXMLElements& notes = SkippedNotes();
+    if (notes.elements.size() >= kMaxSkippedNotes) {
+        ++notes.notListed;
+        return;
+    }
+    std::string text = "<" + tag.GetName();
+    // The kinds of element that are told apart by their Name.
+    std::string name;
+    if ((tag.GetName() == "Par" || tag.GetName() == "Option") && tag.FindAttribute("Name", name))
+        text += " Name=\"" + name + "\"";
+    notes.elements.push_back({text + ">", XMLTagLine(is)});
+}
+
+SkippedXMLElements TakeSkippedXMLElements()
+{
+    SkippedXMLElements taken;
+    std::swap(taken, SkippedNotes());
+    return taken;
+}
+
+std::string SkippedXMLElements::Describe() const
+{
+    if (elements.empty() && notListed == 0) return std::string();
+    std::string text = "skipped unknown elements: ";
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += elements[i].name;
+        if (elements[i].line > 0) text += " (line " + std::to_string(elements[i].line) + ")";
+    }
+    if (notListed > 0) text += " and " + std::to_string(notListed) + " more";
+    return text;
 }
 
 bool ReadXMLNumber(std::istream& is, float& value) { return ReadNumber(is, value); }
@@ -289,8 +428,8 @@ bool XMLListHasMoreRows(std::istream& is, const std::string& element)
     while (true) {
         const int c = is.peek();
         if (c == std::char_traits<char>::eof())
-            throw KestrixException("XMLListHasMoreRows(): the input ends inside the list of rows of <" + element +
-                                   ">");
+            throw KestrixRefusal("XMLListHasMoreRows(): the input ends inside the list of rows of <" + element +
+                                 ">");
         if (std::isgraph(c)) return c != '<';
         is.get();
     }
@@ -312,6 +451,26 @@ void WriteXMLNumberElement(std::ostream& os, const std::string& name, float valu
     os << tag << value;
     tag.SetIsEndTag(true);
     os << tag;
+}
+
+namespace {
+
+// "<Par Name=\"a\">": the kinds told apart by their Name carry it.
+std::string XMLStartTagText(const XMLQuorTag& tag)
+{
+    std::string text = "<" + tag.GetName();
+    std::string name;
+    if (tag.FindAttribute("Name", name)) text += " Name=\"" + name + "\"";
+    return text + ">";
+}
+
+} // namespace
+
+void RefuseUnclosedXMLElement(std::istream& is, const XMLQuorTag& startTag, const XMLQuorTag& next)
+{
+    throw KestrixRefusal("ReadXMLNumberElement(): " + XMLStartTagText(startTag) + " has no end tag </" +
+                         startTag.GetName() + ">: " + XMLStartTagText(next) + " follows its value" +
+                         XMLLineNote(is));
 }
 
 bool ReadXMLColour(std::istream& is, const XMLQuorTag& startTag, float rgb[3])

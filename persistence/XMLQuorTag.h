@@ -56,7 +56,8 @@ private:
 // attribute value would end the value early when read back, so quotes and
 // ampersands are written as &quot; and &amp; (every other character as it is).
 std::ostream& operator<<(std::ostream& os, const XMLQuorTag& tag);
-// Replaces tag with the next tag of is. Text before the "<" is passed over.
+// Replaces tag with the next tag of is. Text before the "<" is passed over;
+// inside the tag blanks, tabs and line breaks all separate.
 // When the input ends before a "<", no tag is read: tag stays empty and the
 // stream is left failed at end of input (test with ReadXMLChildTag or
 // is.fail()). Input that ends inside a tag, or a tag that cannot be read, is
@@ -87,6 +88,38 @@ void WriteXMLIndent(std::ostream& os, int depth);
 // The next tag inside the element `element` (named in the message): input
 // that ends before the element's end tag is refused with KestrixException.
 XMLQuorTag ReadXMLChildTag(std::istream& is, const std::string& element);
+// The same for the reader of an object (className "Atom", the object's name):
+// a start tag of the element itself inside it (its end tag is missing) is
+// refused with KestrixRefusal naming the object and the line.
+XMLQuorTag ReadXMLChildTag(std::istream& is, const std::string& element, const char* className,
+                           const std::string& objectName);
+
+// The line (from 1) on which the tag just read from is begins; 0 when the
+// stream cannot tell (not seekable, or failed). Meant for messages: it
+// reads the stream again up to where it stands, once per stream however
+// often it is asked, and leaves it where it was.
+long XMLTagLine(std::istream& is);
+// The same for the tag that ended at position (a tellg() taken after it).
+long XMLTagLineAt(std::istream& is, std::streampos position);
+// " (line N)", or "" when the line is not known.
+std::string XMLLineNote(std::istream& is);
+
+// A reader passes over the elements it does not know, tag by tag; each
+// start tag passed over is noted here, per thread, so that the batch run
+// can tell the user what in the file was not used.
+struct SkippedXMLElement {
+    std::string name; // "<Foo>", or "<Par Name=\"foo\">" for a Par or Option of a name the reader lacks
+    long line;        // 0 when not known
+};
+struct SkippedXMLElements {
+    std::vector<SkippedXMLElement> elements; // the first 100, in the order met
+    long notListed = 0;                      // those beyond
+    // "skipped unknown elements: <Foo> (line 12), <Bar> (line 40)"; "" for none.
+    std::string Describe() const;
+};
+void NoteSkippedXMLElement(std::istream& is, const XMLQuorTag& tag);
+// The notes made on this thread since the last call, which clears them.
+SkippedXMLElements TakeSkippedXMLElements();
 
 // Whether tag is the end tag of element.
 bool IsXMLEndTag(const XMLQuorTag& tag, const std::string& element);
@@ -122,8 +155,11 @@ bool ReadXMLColour(std::istream& is, const XMLQuorTag& startTag, float rgb[3]);
 // A one-line element holding one number, "<name>value</name>", at depth
 // levels of indentation without a line end. The reader hands the number
 // after the start tag to set (unless the element is empty or its text is no
-// number), then reads the end tag, whatever it says.
+// number), then reads the end tag, whatever name it has; a start tag in its
+// place (the end tag is missing, and the next element would be swallowed as
+// if it were one) is refused with KestrixRefusal naming both and the line.
 void WriteXMLNumberElement(std::ostream& os, const std::string& name, float value, int depth);
+void RefuseUnclosedXMLElement(std::istream& is, const XMLQuorTag& startTag, const XMLQuorTag& next);
 template <class Set>
 void ReadXMLNumberElement(std::istream& is, const XMLQuorTag& startTag, Set set)
 {
@@ -131,6 +167,7 @@ void ReadXMLNumberElement(std::istream& is, const XMLQuorTag& startTag, Set set)
     float value;
     if (ReadXMLNumber(is, value)) set(value);
     XMLQuorTag end(is);
+    if (!end.IsEndTag() && !end.GetName().empty()) RefuseUnclosedXMLElement(is, startTag, end);
 }
 
 // The parameter of obj that controls *value: how the element writers and

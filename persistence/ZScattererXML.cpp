@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <istream>
 #include <ostream>
@@ -74,9 +75,13 @@ void ZAtom::ReadXML(std::istream& is, const XMLQuorTag& tag)
     }
     if (tag.IsEmptyTag()) return;
     while (true) {
-        const XMLQuorTag child = ReadXMLChildTag(is, "ZAtom");
+        const XMLQuorTag child = ReadXMLChildTag(is, "ZAtom", "ZAtom", GetName());
         if (IsXMLEndTag(child, "ZAtom")) break;
-        if (child.IsEndTag() || child.GetName() != "Par") continue;
+        if (child.IsEndTag()) continue;
+        if (child.GetName() != "Par") {
+            NoteSkippedXMLElement(is, child);
+            continue;
+        }
         std::string parName;
         child.FindAttribute("Name", parName);
         const float* value = nullptr;
@@ -85,6 +90,7 @@ void ZAtom::ReadXML(std::istream& is, const XMLQuorTag& tag)
         else if (parName == "DihedAng") value = &mDihedral;
         else if (parName == "Occup") value = &mOccupancy;
         if (value != nullptr) XMLParameterOf(*mpOwner, value, "ZAtom").ReadXML(is, child);
+        else NoteSkippedXMLElement(is, child);
     }
 }
 
@@ -155,7 +161,7 @@ void ZScatterer::ReadXML(std::istream& is, const XMLQuorTag& tag)
         if (tag.GetAttributeName(i) == "Name") SetName(tag.GetAttributeValue(i));
     if (tag.IsEmptyTag()) return;
     while (true) {
-        const XMLQuorTag child = ReadXMLChildTag(is, "ZScatterer");
+        const XMLQuorTag child = ReadXMLChildTag(is, "ZScatterer", "ZScatterer", GetName());
         if (IsXMLEndTag(child, "ZScatterer")) break;
         if (child.IsEndTag()) continue;
         const std::string& element = child.GetName();
@@ -164,17 +170,17 @@ void ZScatterer::ReadXML(std::istream& is, const XMLQuorTag& tag)
             child.FindAttribute("Name", name);
             const float* values[7] = {&mXYZ(0), &mXYZ(1), &mXYZ(2), &mOccupancy, &mPhi, &mChi, &mPsi};
             static const char* const names[7] = {"x", "y", "z", "Occup", "Phi", "Chi", "Psi"};
-            for (int i = 0; i < 7; ++i)
-                if (name == names[i]) {
-                    XMLParameterOf(*this, values[i], "ZScatterer").ReadXML(is, child);
-                    break;
-                }
+            const int i = static_cast<int>(std::find(names, names + 7, name) - names);
+            if (i < 7) XMLParameterOf(*this, values[i], "ZScatterer").ReadXML(is, child);
+            else NoteSkippedXMLElement(is, child);
         } else if (element == "ZAtom") {
             readZAtom(child);
         } else if (element == "PivotAtom") {
             std::string name;
             child.FindAttribute("Name", name);
             SetPivotAtom(static_cast<int>(mZAtomRegistry.Find(name)));
+        } else {
+            NoteSkippedXMLElement(is, child);
         }
     }
 }

@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "app/StartUp.h"
 #include "framework/KestrixException.h"
 #include "framework/Random.h"
 #include "framework/RefinableObj.h"
 #include "framework/RefinablePar.h"
+#include "framework/SafeFileWrite.h"
 #include "tests/app/AppTestSupport.h"
 
 using namespace Kestrix;
@@ -154,7 +159,9 @@ TEST_F(StartUpTest, BatchWithoutInputPrintsItsLinesInOrderAndSavesAnEmptyWorking
     EXPECT_FALSE(c.result.openWindows);
     EXPECT_EQ(c.result.exitStatus, 1);
     const std::vector<std::string> expected = {"Running Varnel without GUI", "Randomizing parameters before running",
-                                               "Running Varnel quietly", "0", "End of Varnel execution. Bye !"};
+                                               "Running Varnel quietly", "0",
+                                               "Varnel found no optimization to run: the working set is saved as loaded",
+                                               "End of Varnel execution. Bye !"};
     EXPECT_EQ(c.out, expected);
     EXPECT_EQ(c.err, "");
     const std::vector<std::string> saved = Lines(ReadFile("Varnel-out.xml"));
@@ -270,8 +277,8 @@ TEST_F(StartUpTest, AMissingInputFileIsReported)
     EXPECT_NE(batch.err.find("nowhere.xml"), std::string::npos) << batch.err;
     EXPECT_NE(batch.err.find("'out.xml' was not written"), std::string::npos) << batch.err;
     EXPECT_FALSE(FileExists("out.xml"));
-    // A load failure is the library's own error: it leaves its rescue file.
-    EXPECT_EQ(RescueFileCount(), 1);
+    // A load that fails puts nothing in memory at risk: no rescue file.
+    EXPECT_EQ(RescueFileCount(), 0);
 
     // Window mode goes on and hands the failure to the main window.
     const Captured gui = Start({"-i", "nowhere.xml"});
@@ -296,6 +303,79 @@ TEST_F(StartUpTest, AWorkingSetCutBetweenTwoObjectsStopsTheBatch)
     // The crystal read whole stays; nothing was at risk, so no rescue file.
     EXPECT_EQ(gCrystalRegistry.GetCount(), 1);
     EXPECT_EQ(RescueFileCount(), 0);
+}
+
+std::string ExampleText()
+{
+    return ReadFile(std::string(KESTRIX_TEST_DATA_DIR) + "/../../examples/pbso4-single-crystal.xml");
+}
+
+// The text up to (not including) the first occurrence of mark, moved on by offset.
+std::string CutAt(const std::string& text, const std::string& mark, std::size_t offset)
+{
+    const std::size_t at = text.find(mark);
+    EXPECT_NE(at, std::string::npos) << mark;
+    return text.substr(0, at + offset);
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
+}
+
+TEST_F(StartUpTest, ARefusedInputStopsTheBatchAndLeavesNoFile)
+{
+    const std::string example = ExampleText();
+    struct Case {
+        const char* what;
+        std::string file;
+        std::function<void()> make;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"missing", "nowhere.xml", [] {}, "cannot open the file \"nowhere.xml\""},
+        {"empty", "empty.xml", [] { std::ofstream("empty.xml"); }, "no root element"},
+        {"a directory", "folder", [] { std::filesystem::create_directory("folder"); },
+         "\"folder\" is a directory, not a working-set file"},
+        {"cut inside a tag", "cut.xml",
+         [&] { std::ofstream("cut.xml") << CutAt(example, "<Atom Name=\"S1\"", 9); }, "ends inside a tag"},
+        {"cut before an end tag", "cut.xml",
+         [&] { std::ofstream("cut.xml") << CutAt(example, "<Atom Name=\"S1\"", 0); },
+         "ends before the end tag </Crystal>"},
+        {"cut inside a list", "cut.xml",
+         [&] { std::ofstream("cut.xml") << CutAt(example, " 6 2 4 108.167", 0); }, "inside the list of rows"},
+        {"a crystal name that refers to nothing", "bad.xml",
+         [&] { std::ofstream("bad.xml") << Replaced(example, "Crystal=\"PbSO4\"", "Crystal=\"PbSO5\""); },
+         "Not found !! (no crystal named \"PbSO5\")"},
+        {"an option name that refers to nothing", "bad.xml",
+         [&] {
+             std::ofstream("bad.xml") << Replaced(example, "Name=\"Twinning correction\"", "Name=\"Twining\"");
+         },
+         "no option named \"Twining\""},
+        {"a scattering power that refers to nothing", "bad.xml",
+         [&] { std::ofstream("bad.xml") << Replaced(example, "ScattPow=\"S\"", "ScattPow=\"Se\""); },
+         "no scattering power named \"Se\""},
+        {"a component name that refers to nothing", "bad.xml",
+         [] {
+             std::ofstream("bad.xml") << "<Kestrix>\n  <PowderPattern Name=\"P\">\n"
+                                         "    <PowderPatternComponent Scale=\"1\" Name=\"Ghost\"/>\n"
+                                         "  </PowderPattern>\n</Kestrix>";
+         },
+         "no powder-pattern component named \"Ghost\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const Captured run = Start({"-nogui", "-i", c.file, "-o", "out.xml", "-n", "100"});
+        EXPECT_EQ(run.result.exitStatus, 2);
+        EXPECT_NE(run.err.find("could not load '" + c.file + "'"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_FALSE(FileExists("out.xml"));
+        EXPECT_EQ(RescueFileCount(), 0);
+        ClearWorkingSet();
+    }
 }
 
 TEST_F(StartUpTest, AValueOptionStandingLastEndsTheStartUpWithTheUsage)
@@ -390,46 +470,193 @@ TEST(ProgramTest, TheBundledExampleRunsAsTheReadmeRunsIt)
     ClearWorkingSet();
 }
 
-TEST_F(StartUpTest, AFailureInsideABatchRunIsReportedAndNothingIsSaved)
+// Rescue files in the working directory, by full path.
+std::vector<std::string> RescueFiles()
+{
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (entry.path().filename().string().rfind("Kestrix", 0) == 0)
+            files.push_back(std::filesystem::absolute(entry.path()).lexically_normal().string());
+    return files;
+}
+
+void RemoveRescueFiles()
+{
+    for (const std::string& file : RescueFiles()) std::filesystem::remove(file);
+}
+
+TEST_F(StartUpTest, AFailureInsideABatchRunIsReportedAndTheTrialsMadeAreRescuedOnce)
 {
     // A cost that fails the way the object library's failures come: its
-    // exception, its logic error, a standard exception, anything else.
+    // exception, its logic error, a standard exception (a bounds check),
+    // anything else; at the first evaluation or after some trials.
     class Failing : public RefinableObj {
     public:
-        explicit Failing(int failureKind) : kind(failureKind)
+        Failing(int failureKind, int evaluations) : kind(failureKind), left(evaluations)
         {
             RefinablePar par("v", &value, 0, 1, gRootRefParType, 0, true, false, true, false, 1, 0);
             par.SetClock(clock);
             AddPar(par);
         }
         int GetCostFunctionCount() const override { return 1; }
+        const std::string& GetCostFunctionName(int) const override { return name; }
+        const std::string& GetCostFunctionDescription(int) const override { return name; }
         float GetCostFunctionValue(int) override
         {
+            if (left-- > 0) return value;
             if (kind == 0) throw KestrixException("Failing::GetCostFunctionValue(): broken");
             if (kind == 1) throw KestrixLogicError("Failing::GetCostFunctionValue(): no cost function 0");
             if (kind == 2) throw std::out_of_range("index 7");
             throw 0;
         }
         int kind;
+        int left;
+        std::string name = "Fails";
         float value = 0.5f;
         RefinableObjClock clock;
     };
-    const std::pair<int, std::string> cases[] = {
+    const std::pair<int, std::string> kinds[] = {
         {0, "Failing::GetCostFunctionValue(): broken"},
         {1, "Failing::GetCostFunctionValue(): no cost function 0"},
         {2, "index 7"},
         {3, "unknown failure"}};
-    for (const auto& [kind, why] : cases) {
-        Failing object(kind);
-        MonteCarloObj opt("breaks");
-        opt.AddRefinedObject(object);
-        opt.AddCostFunction(object, 0, 1);
-        const Captured c = Start({"-nogui", "-silent", "-n", "10", "-o", "out.xml"});
-        EXPECT_EQ(c.result.exitStatus, 2);
-        EXPECT_NE(c.err.find("the optimization 'breaks' failed ('out.xml' was not written): " + why),
-                  std::string::npos)
-            << c.err;
-        EXPECT_FALSE(FileExists("out.xml"));
-        EXPECT_FALSE(opt.IsOptimizing());
+    for (const int evaluations : {0, 500}) {
+        for (const auto& [kind, why] : kinds) {
+            SCOPED_TRACE(std::to_string(kind) + " after " + std::to_string(evaluations) + " evaluations");
+            RemoveRescueFiles();
+            Failing object(kind, evaluations);
+            MonteCarloObj opt("breaks");
+            opt.AddRefinedObject(object);
+            opt.AddCostFunction(object, 0, 1);
+            const Captured c = Start({"-nogui", "-silent", "-n", "1000", "-o", "out.xml"});
+            EXPECT_EQ(c.result.exitStatus, 2);
+            EXPECT_NE(c.err.find("the optimization 'breaks' failed ('out.xml' was not written): " + why),
+                      std::string::npos)
+                << c.err;
+            EXPECT_FALSE(FileExists("out.xml"));
+            EXPECT_FALSE(opt.IsOptimizing());
+            const std::vector<std::string> rescued = RescueFiles();
+            if (evaluations == 0) {
+                // No trial made: nothing in memory that the files do not hold.
+                EXPECT_TRUE(rescued.empty());
+            } else {
+                ASSERT_EQ(rescued.size(), 1u) << c.err;
+                EXPECT_NE(c.err.find("the results of the trials made were saved to '" + rescued[0] + "'"),
+                          std::string::npos)
+                    << c.err;
+                EXPECT_NE(ReadFile(rescued[0]).find("<GlobalOptimObj Name=\"breaks\""), std::string::npos);
+            }
+        }
     }
+}
+
+int gFailingSyncs = 0;
+// Fails the first gFailingSyncs flushes of a regular file, as a full disk does.
+int FailingSync(int fd)
+{
+    struct stat st {};
+    fstat(fd, &st);
+    if (S_ISREG(st.st_mode) && gFailingSyncs > 0) {
+        --gFailingSyncs;
+        errno = ENOSPC;
+        return -1;
+    }
+    return 0;
+}
+
+TEST_F(StartUpTest, AnOutputThatCannotBeWrittenAfterARunLeavesOneRescueFileOfTheResults)
+{
+    WriteTwoOptimisers("two.xml");
+    ClearWorkingSet();
+    std::filesystem::create_directory("folder");
+    struct Case {
+        const char* what;
+        std::string output;
+        int failingSyncs;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"the output names a directory", "folder", 0, "Is a directory"},
+        {"the output's directory is missing", "missing/out.xml", 0, "No such file or directory"},
+        {"the disk is full", "out.xml", 1, "No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveRescueFiles();
+        gFailingSyncs = c.failingSyncs;
+        const FileSyncFunction previous = SetFileSyncFunction(&FailingSync);
+        const Captured run = Start({"-nogui", "-i", "two.xml", "-n", "300", "-silent", "-o", c.output});
+        SetFileSyncFunction(previous);
+        EXPECT_EQ(run.result.exitStatus, 2);
+        EXPECT_NE(run.err.find("could not save the working set to '" + c.output + "'"), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_FALSE(FileExists("out.xml"));
+        const std::vector<std::string> rescued = RescueFiles();
+        ASSERT_EQ(rescued.size(), 1u);
+        EXPECT_NE(run.err.find("the results of the trials made were saved to '" + rescued[0] + "'"),
+                  std::string::npos)
+            << run.err;
+        // It holds the working set as the run left it.
+        const std::vector<float> after = AtomPositions(gCrystalRegistry.GetByName("C1"));
+        ClearWorkingSet();
+        LoadAllObjectsXML(rescued[0]);
+        EXPECT_EQ(gOptimizationObjRegistry.GetCount(), 2);
+        const std::vector<float> saved = AtomPositions(gCrystalRegistry.GetByName("C1"));
+        ASSERT_EQ(saved.size(), after.size());
+        for (size_t i = 0; i < saved.size(); ++i) EXPECT_NEAR(saved[i], after[i], 1e-5) << i;
+        ClearWorkingSet();
+    }
+
+    // Where the rescue file cannot be written either, the message says so.
+    RemoveRescueFiles();
+    gFailingSyncs = 2;
+    const FileSyncFunction previous = SetFileSyncFunction(&FailingSync);
+    const Captured run = Start({"-nogui", "-i", "two.xml", "-n", "300", "-silent", "-o", "out.xml"});
+    SetFileSyncFunction(previous);
+    EXPECT_EQ(run.result.exitStatus, 2);
+    EXPECT_TRUE(RescueFiles().empty());
+    const std::string where = std::filesystem::current_path().string() + "/Kestrix";
+    EXPECT_NE(run.err.find("the results of the trials made are lost: no rescue file could be written to '" + where),
+              std::string::npos)
+        << run.err;
+}
+
+TEST_F(StartUpTest, TheBatchNamesTheElementsItPassedOverAndSaysWhenThereIsNothingToRun)
+{
+    // A crystal without optimiser, with an element the readers do not know.
+    std::unique_ptr<Crystal> crystal(NewCrystal("A", 6.2f, 7.1f, 8.3f, 104, "P 21/c", kTwoAtoms));
+    SaveAllObjectsXML("whole.xml");
+    crystal.reset();
+    std::string text = ReadFile("whole.xml");
+    text.insert(text.find("  <Crystal"), "  <Notes Author=\"me\"/>\n");
+    std::ofstream("odd.xml") << text;
+    const Captured c = Start({"-nogui", "-i", "odd.xml", "-o", "out.xml"});
+    EXPECT_EQ(c.result.exitStatus, 1) << c.err;
+    EXPECT_NE(c.err.find("Kestrix: 'odd.xml': skipped unknown elements: <Notes> (line 2)\n"), std::string::npos)
+        << c.err;
+    ASSERT_GE(c.out.size(), 2u);
+    EXPECT_EQ(c.out[c.out.size() - 2], "Varnel found no optimization to run: the working set is saved as loaded");
+    EXPECT_EQ(c.out.back(), "End of Varnel execution. Bye !");
+    EXPECT_TRUE(FileExists("out.xml"));
+}
+
+TEST_F(StartUpTest, ParallelTemperingOptimisersShareTheCountInWholeSweeps)
+{
+    WriteTwoOptimisers("two.xml");
+    ClearWorkingSet();
+    LoadAllObjectsXML("two.xml");
+    for (long i = 0; i < gOptimizationObjRegistry.GetCount(); ++i)
+        dynamic_cast<MonteCarloObj&>(gOptimizationObjRegistry.GetByIndex(i))
+            .GetAlgorithmOption()
+            .SetChoice(ALGORITHM_PARALLEL_TEMPERING);
+    SaveAllObjectsXML("two.xml");
+    ClearWorkingSet();
+
+    // Sweeps of 300 trials: the first runs four of them (1200 trials) and
+    // leaves the shared count at -200, so the second runs none.
+    const Captured c = Start({"-nogui", "-i", "two.xml", "-n", "1000", "-silent"});
+    ASSERT_EQ(c.result.exitStatus, 1) << c.err;
+    EXPECT_EQ(gOptimizationObjRegistry.GetByName("O1").GetTrialCount(), 1200);
+    EXPECT_EQ(gOptimizationObjRegistry.GetByName("O2").GetTrialCount(), 0);
 }

@@ -121,6 +121,9 @@ TEST_F(RescueSave, FailuresOfTheLibraryLeaveOneFileEach)
         {"powder file that cannot be opened", [&] { pattern.ImportPowderPatternXdd("missing.xdd"); }},
         {"lattice parameter 6", [&] { mCrystal->LatticePar(6); }},
         {"an R factor without observed data", [&] { data.R(); }},
+        {"a crystal name that refers to nothing", [&] { gCrystalRegistry.GetByName("PbSO5"); }},
+        {"a scattering power that refers to nothing",
+         [&] { mCrystal->GetScatteringPowerRegistry().GetByName("Se"); }},
     };
     Expect(cases, false, 1);
 }

@@ -256,6 +256,109 @@ TEST(DescribeCurrentExceptionTest, TextOfWhateverWasThrown)
     testing::internal::GetCapturedStdout();
 }
 
+TEST_F(KestrixExceptionTest, ASuspendedRescueSaveIsLeftToTheCodeThatSuspendedIt)
+{
+    SetSaveAllObjectsXMLHook(&WriteStubFile);
+    testing::internal::CaptureStdout();
+    {
+        const RescueSaveSuspension outer;
+        {
+            const RescueSaveSuspension inner;
+            KestrixException("in both");
+        }
+        EXPECT_TRUE(IsRescueSaveSuspended());
+        KestrixException("in the outer one");
+        // Other threads keep their rescue save.
+        std::thread([] { KestrixException("on another thread"); }).join();
+        EXPECT_EQ(1u, gSavedNames.size());
+        // The code that suspended it saves once the stack has unwound.
+        const RescueSaveOutcome outcome = SaveRescueFile();
+        EXPECT_TRUE(outcome.attempted);
+        EXPECT_TRUE(outcome.saved);
+        ASSERT_EQ(2u, gSavedNames.size());
+        EXPECT_EQ(FullPath(gSavedNames[1]), outcome.path);
+        EXPECT_TRUE(std::filesystem::exists(outcome.path));
+    }
+    EXPECT_FALSE(IsRescueSaveSuspended());
+    KestrixException("after");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(3u, gSavedNames.size());
+    EXPECT_NE(std::string::npos,
+              out.find("  Message: in both\nPandel ++ exception thrown!!\n  Message: in the outer one\n"))
+        << out;
+
+    SetSaveAllObjectsXMLHook(&FailingSave);
+    testing::internal::CaptureStdout();
+    const RescueSaveOutcome failed = SaveRescueFile();
+    const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStdout());
+    EXPECT_TRUE(failed.attempted);
+    EXPECT_FALSE(failed.saved);
+    EXPECT_EQ("disk full", failed.failure);
+    EXPECT_EQ(FullPath(gSavedNames.back()), failed.path);
+    ASSERT_EQ(3u, lines.size());
+    EXPECT_EQ("Sorry, failed to save Kestrix++ environment", lines[2]);
+}
+
+TEST_F(KestrixExceptionTest, AnEmptyWorkingSetIsNeverWrittenAsARescueFile)
+{
+    SetSaveAllObjectsXMLHook(&WriteStubFile);
+    const WorkingSetEmptyTest previous = SetWorkingSetEmptyTest([] { return true; });
+    testing::internal::CaptureStdout();
+    KestrixException("nothing to lose");
+    const RescueSaveOutcome outcome = SaveRescueFile();
+    const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStdout());
+    SetWorkingSetEmptyTest(previous);
+    EXPECT_TRUE(gSavedNames.empty());
+    EXPECT_FALSE(outcome.attempted);
+    EXPECT_FALSE(outcome.saved);
+    const std::vector<std::string> expected = {"Pandel ++ exception thrown!!", "  Message: nothing to lose"};
+    EXPECT_EQ(expected, lines);
+}
+
+TEST(KestrixNotFoundTest, NamesTheFamilyAndTheNameBesideTheLibrarysText)
+{
+    struct Case {
+        std::string className;
+        std::string note;
+    };
+    const Case cases[] = {
+        {"Crystal", "no crystal named \"PbSO5\""},
+        {"ScatteringPower", "no scattering power named \"PbSO5\""},
+        {"RefObjOpt", "no option named \"PbSO5\""},
+        {"PowderPatternComponent", "no powder-pattern component named \"PbSO5\""},
+        {"Widget", "no Widget named \"PbSO5\""},
+    };
+    SaveAllObjectsXMLHook previous = SetSaveAllObjectsXMLHook(&WriteStubFile);
+    testing::internal::CaptureStdout();
+    for (const Case& c : cases) {
+        const RescueSaveSuspension noFiles;
+        try {
+            throw KestrixNotFound("ObjRegistry<T>::Find(PbSO5): Not found !!", c.className, "PbSO5");
+        } catch (...) {
+            EXPECT_EQ("ObjRegistry<T>::Find(PbSO5): Not found !!", DescribeCurrentException());
+            EXPECT_EQ("ObjRegistry<T>::Find(PbSO5): Not found !! (" + c.note + ")", DescribeCurrentFailure());
+        }
+    }
+    // A refusal that reports such a failure passes its note on.
+    try {
+        throw KestrixRefusal("LoadAllObjectsXML(): failed", "no crystal named \"A\"");
+    } catch (...) {
+        EXPECT_EQ("LoadAllObjectsXML(): failed (no crystal named \"A\")", DescribeCurrentFailure());
+    }
+    for (auto raise : {+[] { throw KestrixRefusal("refused"); }, +[] { throw std::out_of_range("index 7"); }}) {
+        try {
+            raise();
+        } catch (...) {
+            EXPECT_EQ(DescribeCurrentException(), DescribeCurrentFailure());
+        }
+    }
+    testing::internal::GetCapturedStdout();
+    SetSaveAllObjectsXMLHook(previous);
+    EXPECT_TRUE(gSavedNames.empty());
+    EXPECT_EQ("KestrixRefusal", KestrixNotFound::ClassNameOf(typeid(KestrixRefusal)));
+    EXPECT_EQ("RescueSaveOutcome", KestrixNotFound::ClassNameOf(typeid(RescueSaveOutcome)));
+}
+
 namespace {
 std::mutex gMutex;
 std::condition_variable gCond;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "framework/KestrixException.h"
 #include "framework/ObjRegistry.h"
+#include "framework/RefObjOpt.h"
 #include "framework/RefinableObj.h"
 #include "tests/framework/FrameworkTestSupport.h"
 
@@ -180,6 +182,44 @@ TEST(ObjRegistry, MissesReportTheListing)
     EXPECT_THROW(reg.GetByName("Zn"), KestrixException);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(1, reg.GetCount());
+}
+
+TEST(ObjRegistry, AMissNamesTheFamilyLookedInAndTheName)
+{
+    ObjRegistry<Item> items("atoms");
+    Item o("O");
+    items.Add(o);
+    ObjRegistry<RefObjOpt> options;
+    struct Case {
+        const char* what;
+        std::function<void()> lookup;
+        std::string family;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"by name", [&] { items.Find("Zn"); }, "Item", "Zn"},
+        {"object by name", [&] { items.GetByName("Zn"); }, "Item", "Zn"},
+        {"by name and class", [&] { items.Find("O", "Atom", false); }, "atom", "O"},
+        {"object by name and class", [&] { items.GetByNameAndClass("O", "Crystal"); }, "crystal", "O"},
+        {"an option", [&] { options.GetByName("Profile Type"); }, "option", "Profile Type"},
+    };
+    // The framework's tests install no writer: every save would only say so.
+    const RescueSaveSuspension noRescueSave;
+    testing::internal::CaptureStdout();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.lookup();
+            ADD_FAILURE() << "found";
+        } catch (const KestrixNotFound& e) {
+            EXPECT_EQ(c.family, e.GetFamily());
+            EXPECT_EQ(c.name, e.GetName());
+            EXPECT_EQ("no " + c.family + " named \"" + c.name + "\"", e.GetInputNote());
+            // The library's own text is unchanged.
+            EXPECT_EQ(0u, e.GetMessage().rfind("ObjRegistry<T>::Find(" + c.name, 0)) << e.GetMessage();
+        }
+    }
+    testing::internal::GetCapturedStdout();
 }
 
 TEST(ObjRegistry, GetByIndexIsBoundsChecked)

@@ -320,7 +320,9 @@ TEST_F(CrystalXML, FullereneKeepsItsCountRadiusAndBiso)
               std::string::npos)
         << text;
     Crystal back;
+    TakeSkippedXMLElements();
     ReadText(back, text);
+    EXPECT_EQ(TakeSkippedXMLElements().Describe(), ""); // all of it was read
     const auto& g = dynamic_cast<const ScatteringPowerFullerene&>(back.GetScatteringPowerRegistry().GetByIndex(0));
     EXPECT_EQ(g.GetName(), "C70");
     EXPECT_FLOAT_EQ(g.GetAtomCount(), 70);

@@ -1,7 +1,10 @@
 // XML of the radiation and of single-crystal data.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "diffraction/DiffractionDataSingleCrystal.h"
 #include "diffraction/Radiation.h"
@@ -161,6 +164,37 @@ TEST_F(DiffractionXML, DataWithoutReflectionsHasAnEmptyList)
     DiffractionDataSingleCrystal back;
     EXPECT_EQ(ReadText(back, text + "<Next/>"), "\n<Next/>");
     EXPECT_EQ(back.GetReflectionCount(), 0);
+}
+
+TEST_F(DiffractionXML, LongReflectionListsAreReadWhole)
+{
+    // Counts about the steps in which the arrays grow.
+    for (const long n : {99L, 100L, 101L, 200L, 401L, 3000L}) {
+        SCOPED_TRACE(n);
+        std::string text = "<DiffractionDataSingleCrystal Name=\"D\" Crystal=\"NaCl\">\n<HKLIobsSigmaWeightList>\n";
+        auto hkl = [](long i) { return std::array<long, 3>{i % 17 - 8, (i / 17) % 17 - 8, i / 289 + 1}; };
+        for (long i = 0; i < n; ++i) {
+            const std::array<long, 3> r = hkl(i);
+            text += "  " + std::to_string(r[0]) + " " + std::to_string(r[1]) + " " + std::to_string(r[2]) + " " +
+                    std::to_string(i + 1) + " 2 " + std::to_string(i % 5) + " \n";
+        }
+        text += "</HKLIobsSigmaWeightList>\n</DiffractionDataSingleCrystal>";
+        DiffractionDataSingleCrystal data;
+        ReadText(data, text);
+        ASSERT_EQ(data.GetReflectionCount(), n);
+        // Sorted anew, each reflection keeps its own observed values.
+        std::vector<bool> seen(static_cast<std::size_t>(n), false);
+        for (long j = 0; j < n; ++j) {
+            const long i = std::lround(data.GetIobs()(j)) - 1;
+            ASSERT_TRUE(i >= 0 && i < n && !seen[static_cast<std::size_t>(i)]) << j;
+            seen[static_cast<std::size_t>(i)] = true;
+            const std::array<long, 3> r = hkl(i);
+            EXPECT_EQ(std::lround(data.GetH()(j)), r[0]);
+            EXPECT_EQ(std::lround(data.GetK()(j)), r[1]);
+            EXPECT_EQ(std::lround(data.GetL()(j)), r[2]);
+            EXPECT_EQ(data.GetWeight()(j), static_cast<float>(i % 5));
+        }
+    }
 }
 
 TEST_F(DiffractionXML, SingleCrystalFailuresNameTheirCause)

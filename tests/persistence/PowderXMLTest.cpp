@@ -1,6 +1,8 @@
 // XML of powder patterns, their backgrounds, crystalline phases and textures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "diffraction/PowderPattern.h"
@@ -245,6 +247,39 @@ TEST_F(PowderXML, EachPatternGetsItsOwnPhaseOfAName)
               &gCrystalRegistry.GetByIndex(1));
 }
 
+TEST_F(PowderXML, LongPointListsAreReadWhole)
+{
+    // Counts about the steps in which the arrays grow.
+    for (const long n : {99L, 100L, 101L, 499L, 500L, 501L, 2001L}) {
+        SCOPED_TRACE(n);
+        std::string text = "<PowderPattern Name=\"P\">\n<PowderPatternBackground Name=\"bg\">\n<TThetaIntensityList>\n";
+        for (long i = 0; i < n; ++i)
+            text += " " + std::to_string(10 + i) + " " + std::to_string(i + 1) + " " + std::to_string(i % 2) + " \n";
+        text += "</TThetaIntensityList>\n</PowderPatternBackground>\n<PowderPatternComponent Scale=\"1\" Name=\"bg\"/>\n"
+                "<IobsSigmaWeightList TThetaMin=\"5\" TThetaStep=\"0.01\">\n";
+        for (long i = 0; i < n; ++i)
+            text += " " + std::to_string(i + 1) + " " + std::to_string(i % 7 + 1) + " " + std::to_string(i % 3) + " \n";
+        text += "</IobsSigmaWeightList>\n</PowderPattern>";
+        PowderPattern p;
+        ReadText(p, text);
+        ASSERT_EQ(p.GetPointCount(), static_cast<unsigned int>(n));
+        ASSERT_EQ(p.GetObservedPattern().size(), n);
+        ASSERT_EQ(p.GetSigma().size(), n);
+        ASSERT_EQ(p.GetWeight().size(), n);
+        const auto& bg = dynamic_cast<const PowderPatternBackground&>(p.GetComponent(0));
+        ASSERT_EQ(bg.GetPointCount(), n);
+        ASSERT_EQ(bg.GetPointIntensity().size(), n);
+        for (long i = 0; i < n; ++i) {
+            EXPECT_EQ(p.GetObservedPattern()(i), static_cast<float>(i + 1)) << i;
+            EXPECT_EQ(p.GetSigma()(i), static_cast<float>(i % 7 + 1)) << i;
+            EXPECT_EQ(p.GetWeight()(i), static_cast<float>(i % 3)) << i;
+            EXPECT_NEAR(bg.GetPoint2Theta()(i), (10 + i) * kDeg, 1e-5f) << i;
+            EXPECT_EQ(bg.GetPointIntensity()(i), static_cast<float>(i + 1)) << i;
+            EXPECT_EQ(bg.GetPar(i).IsFixed(), i % 2 == 0) << i;
+        }
+    }
+}
+
 TEST_F(PowderXML, FailuresLeaveNoStrayComponent)
 {
     const long components = gPowderPatternComponentRegistry.GetCount();
@@ -273,11 +308,41 @@ TEST_F(PowderXML, FailuresLeaveNoStrayComponent)
         p.reset();
         EXPECT_EQ(gPowderPatternComponentRegistry.GetCount(), components);
     }
-    // A component without its adding element is not left behind either.
-    PowderPattern p;
-    ReadText(p, start + bg + "</PowderPattern>");
-    EXPECT_EQ(p.GetComponentCount(), 0);
-    EXPECT_EQ(gPowderPatternComponentRegistry.GetCount(), components);
+}
+
+TEST_F(PowderXML, AComponentThatNoEntryAddsIsRefusedNamingItAndItsLine)
+{
+    // A pattern whose phase was read whole but whose adding element is
+    // damaged (or missing): the phase used to be dropped without a word.
+    MakePattern("Pattern");
+    const std::string text = WriteText(gPowderPatternRegistry.GetByIndex(0));
+    ClearWorkingSet();
+    crystal = MakeNaClCrystal("NaCl");
+    const std::string entry = "<PowderPatternComponent Scale=";
+    const std::size_t phaseEntry = text.find(entry, text.find(entry) + 1);
+    ASSERT_NE(phaseEntry, std::string::npos);
+    const auto phaseStart = text.begin() + static_cast<long>(text.find("<PowderPatternCrystal"));
+    const long phaseLine = static_cast<long>(std::count(text.begin(), phaseStart, '\n')) + 1;
+    const long endLine = static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+    const std::string damaged[] = {
+        text.substr(0, phaseEntry) + "<PowderPatternComponentt Scale=" + text.substr(phaseEntry + entry.size()),
+        text.substr(0, phaseEntry) + text.substr(text.find('\n', phaseEntry)),
+    };
+    const long components = gPowderPatternComponentRegistry.GetCount();
+    for (const std::string& file : damaged) {
+        std::unique_ptr<PowderPattern> p(new PowderPattern);
+        EXPECT_EQ(FailureOf([&] { ReadText(*p, file); }),
+                  "PowderPattern::ReadXML(): \"Pattern\": the component \"NaCl phase\" (line " +
+                      std::to_string(phaseLine) +
+                      ") is not added by a <PowderPatternComponent> element before </PowderPattern> (line " +
+                      std::to_string(endLine) + ")");
+        p.reset();
+        EXPECT_EQ(gPowderPatternComponentRegistry.GetCount(), components);
+    }
+    // The whole element still reads both components.
+    PowderPattern whole;
+    ReadText(whole, text);
+    EXPECT_EQ(whole.GetComponentCount(), 2);
 }
 
 TEST_F(PowderXML, WholeWorkingSetRoundTrip)
@@ -287,7 +352,9 @@ TEST_F(PowderXML, WholeWorkingSetRoundTrip)
     const std::string text = FileText("powder.xml");
     EXPECT_LT(text.find("<Crystal Name=\"NaCl\""), text.find("<PowderPattern Name=\"Pattern\">"));
     ClearWorkingSet();
+    TakeSkippedXMLElements();
     LoadAllObjectsXML("powder.xml");
+    EXPECT_EQ(TakeSkippedXMLElements().Describe(), ""); // all of it was read
     ASSERT_EQ(gPowderPatternRegistry.GetCount(), 1);
     SaveAllObjectsXML("again.xml");
     const std::string again = FileText("again.xml");

@@ -1,6 +1,7 @@
 // Saving and loading the whole working set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -171,32 +172,108 @@ long RescueFileCount()
     return n;
 }
 
-TEST_F(WorkingSetXML, AFailedLoadMakesOneRescueSaveAtMost)
+// Deletes the top-level objects registered after the first counts[i] of each kind.
+void DeleteObjectsAfter(const long counts[4])
 {
+    while (gOptimizationObjRegistry.GetCount() > counts[3])
+        delete &gOptimizationObjRegistry.GetByIndex(gOptimizationObjRegistry.GetCount() - 1);
+    while (gPowderPatternRegistry.GetCount() > counts[2])
+        delete &gPowderPatternRegistry.GetByIndex(gPowderPatternRegistry.GetCount() - 1);
+    while (gDiffractionDataSingleCrystalRegistry.GetCount() > counts[1])
+        delete &gDiffractionDataSingleCrystalRegistry.GetByIndex(gDiffractionDataSingleCrystalRegistry.GetCount() - 1);
+    while (gCrystalRegistry.GetCount() > counts[0])
+        delete &gCrystalRegistry.GetByIndex(gCrystalRegistry.GetCount() - 1);
+}
+
+void MakeFullWorkingSet();
+
+TEST_F(WorkingSetXML, AFailedLoadWritesNoFileAndLeavesWhatWasLoadedBeforeAsItWas)
+{
+    MakeFullWorkingSet();
+    SaveAllObjectsXML("before.xml");
+    const std::string before = WithoutDate(FileText("before.xml"));
+    const long counts[4] = {gCrystalRegistry.GetCount(), gDiffractionDataSingleCrystalRegistry.GetCount(),
+                            gPowderPatternRegistry.GetCount(), gOptimizationObjRegistry.GetCount()};
     const std::string complete = "  <Crystal Name=\"A\" SpaceGroup=\"P 1\"></Crystal>\n";
+    // Elements that refer to the objects loaded before and then fail.
+    const std::string phaseOfNaCl = "  <PowderPattern Name=\"P2\">\n"
+                                    "    <PowderPatternCrystal Name=\"phase 2\" Crystal=\"NaCl\">\n";
+    const std::string dataOnNaCl = "  <DiffractionDataSingleCrystal Name=\"D2\" Crystal=\"NaCl\">\n";
     struct Case {
         const char* file;
-        std::string text;
-        long saves;
+        std::string text; // none: the file is not written
+        std::string message;
+        long loaded;
     };
     const Case cases[] = {
-        // The library's error inside the load has made its save: the load's
-        // own report must not make another.
-        {"cut.xml", kHead + complete + "  <Crystal Name=\"B\" SpaceGroup=\"P 1\">\n    <Par Name=\"a\">3", 1},
-        {"nowavelength.xml", kHead + complete + "  <DiffractionDataSingleCrystal Name=\"D\" Crystal=\"A\">\n"
-                             "    <Radiation><Par Limited=\"0\" Name=\"Wavelength\">0</Par></Radiation>\n"
-                             "    <HKLIobsSigmaWeightList>\n 1 0 0 5 1 1\n    </HKLIobsSigmaWeightList>\n"
-                             "  </DiffractionDataSingleCrystal>\n</Kestrix>", 1},
-        {"noend.xml", kHead + complete, 0},
+        {"missing.xml", "", "cannot open the file \"missing.xml\" (No such file or directory)", 0},
+        {"empty.xml", " ", "no root element <Kestrix>", 0},
+        {"cuttag.xml", kHead + complete + phaseOfNaCl + "      <Par Name", "the input ends inside a tag", 1},
+        {"cutend.xml", kHead + complete + phaseOfNaCl, "the input ends before the end tag </PowderPatternCrystal>", 1},
+        {"cutlist.xml", kHead + complete + dataOnNaCl + "    <HKLIobsSigmaWeightList>\n 1 0 0 5 1 1\n",
+         "the input ends inside the list of rows of <HKLIobsSigmaWeightList>", 1},
+        {"nocrystal.xml", kHead + complete + "  <DiffractionDataSingleCrystal Name=\"D2\" Crystal=\"PbSO5\">\n",
+         "ObjRegistry<T>::Find(PbSO5): Not found !! (no crystal named \"PbSO5\")", 1},
+        {"noobject.xml", kHead + complete + "  <GlobalOptimObj Name=\"O2\">\n"
+                                            "    <RefinedObject ObjectType=\"Crystal\" ObjectName=\"NaCl\"/>\n"
+                                            "    <RefinedObject ObjectType=\"Crystal\" ObjectName=\"Z\"/>\n",
+         "ObjRegistry<T>::Find(Z,Crystal): Not found !! (no crystal named \"Z\")", 1},
+        {"nocomponent.xml", kHead + complete + "  <PowderPattern Name=\"P2\">\n"
+                                               "    <PowderPatternComponent Scale=\"1\" Name=\"Ghost\"/>\n",
+         "(no powder-pattern component named \"Ghost\")", 1},
+        {"nooption.xml", kHead + complete + dataOnNaCl + "    <Option Name=\"Twining\" Choice=\"1\"/>\n",
+         "(no option named \"Twining\")", 1},
+        // The library's own error, and one of another kind, are refused the same way.
+        {"nowavelength.xml", kHead + complete + dataOnNaCl +
+                                 "    <Radiation><Par Limited=\"0\" Name=\"Wavelength\">0</Par></Radiation>\n"
+                                 "    <HKLIobsSigmaWeightList>\n 1 0 0 5 1 1\n    </HKLIobsSigmaWeightList>\n"
+                                 "  </DiffractionDataSingleCrystal>\n</Kestrix>",
+         "the wavelength", 1},
+        {"noend.xml", kHead + complete + complete, "the file ends before </Kestrix>", 2},
     };
+    std::filesystem::create_directory("folder.xml");
+    const long rescueFiles = RescueFileCount();
     for (const Case& k : cases) {
         SCOPED_TRACE(k.file);
-        WriteFile(k.file, k.text);
-        const long before = RescueFileCount();
-        EXPECT_NE(FailureOf([&] { LoadAllObjectsXML(k.file); }), "");
-        EXPECT_EQ(RescueFileCount() - before, k.saves);
-        while (gCrystalRegistry.GetCount() > 0) delete &gCrystalRegistry.GetByIndex(0);
+        if (!k.text.empty()) WriteFile(k.file, k.text);
+        testing::internal::CaptureStdout();
+        try {
+            LoadAllObjectsXML(k.file);
+            ADD_FAILURE() << "loaded";
+        } catch (const WorkingSetLoadFailure& e) {
+            EXPECT_NE(DescribeCurrentFailure().find(k.message), std::string::npos) << DescribeCurrentFailure();
+            EXPECT_NE(e.GetMessage().find(std::string("\"") + k.file + "\""), std::string::npos) << e.GetMessage();
+            EXPECT_EQ(e.GetLoadedObjectCount(), k.loaded);
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(gCrystalRegistry.GetCount(), counts[0] + k.loaded);
+        EXPECT_EQ(RescueFileCount(), rescueFiles);
+        DeleteObjectsAfter(counts);
+        SaveAllObjectsXML("after.xml");
+        EXPECT_EQ(WithoutDate(FileText("after.xml")), before);
     }
+    // A directory is named as one.
+    EXPECT_NE(FailureOf([] { LoadAllObjectsXML("folder.xml"); }).find("\"folder.xml\" is a directory"),
+              std::string::npos);
+    EXPECT_EQ(RescueFileCount(), rescueFiles);
+}
+
+TEST_F(WorkingSetXML, LookupsOutsideALoadKeepTheirRescueFileAndAnEmptyWorkingSetHasNone)
+{
+    InstallWorkingSetWriter();
+    const long before = RescueFileCount();
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(gCrystalRegistry.GetByName("PbSO5"), KestrixNotFound);
+    KestrixException("a failure with nothing to lose");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(RescueFileCount(), before);
+    EXPECT_EQ(out.find("Attempting to save"), std::string::npos) << out;
+
+    MakeCrystal("NaCl", 5.64f);
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(gCrystalRegistry.GetByName("PbSO5"), KestrixNotFound);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(RescueFileCount(), before + 1);
 }
 
 TEST_F(WorkingSetXML, AFailedSaveLeavesThePreviousFile)
@@ -339,6 +416,123 @@ TEST_F(WorkingSetXML, TheWriterServesTheEmergencySaveAndTheAutosave)
     const std::vector<fs::path> files = emergencyFiles();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_NE(FileText(files[0].string()).find("<Crystal Name=\"Rescued\""), std::string::npos);
+}
+
+const std::string kExampleFile = std::string(KESTRIX_TEST_DATA_DIR) + "/../../examples/pbso4-single-crystal.xml";
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+long LineOf(const std::string& text, std::size_t at)
+{
+    return static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n')) + 1;
+}
+
+TEST_F(WorkingSetXML, TabsAndLineBreaksInsideTagsLoadAsBlanksDo)
+{
+    const std::string plain = FileText(kExampleFile);
+    LoadAllObjectsXML(kExampleFile);
+    SaveAllObjectsXML("plain.xml");
+    ClearWorkingSet();
+    TakeSkippedXMLElements();
+    for (const std::string sep : {"\t", "\n", "\r\n", " \t "}) {
+        SCOPED_TRACE(testing::PrintToString(sep));
+        std::string text = Replaced(plain, "<Crystal Name=\"PbSO4\" SpaceGroup=",
+                                    "<Crystal" + sep + "Name=\"PbSO4\"" + sep + "SpaceGroup" + sep + "=" + sep);
+        text = Replaced(text, "<DiffractionDataSingleCrystal Name=", "<DiffractionDataSingleCrystal" + sep + "Name=");
+        text = Replaced(text, "<Atom Name=\"Pb1\" ScattPow=\"Pb\">",
+                        "<Atom" + sep + "Name=\"Pb1\"" + sep + "ScattPow=\"Pb\"" + sep + ">");
+        text = Replaced(text, "<RefinedObject ObjectType=\"Crystal\" ObjectName=\"PbSO4\"/>",
+                        "<RefinedObject" + sep + "ObjectType=\"Crystal\"" + sep + "ObjectName=\"PbSO4\"" + sep + "/>");
+        WriteFile("spaced.xml", text);
+        LoadAllObjectsXML("spaced.xml");
+        EXPECT_EQ(TakeSkippedXMLElements().Describe(), "");
+        ASSERT_EQ(gCrystalRegistry.GetCount(), 1);
+        EXPECT_EQ(gCrystalRegistry.GetByIndex(0).GetSpaceGroup().GetName(), "P n m a");
+        SaveAllObjectsXML("spaced-out.xml");
+        EXPECT_EQ(WithoutDate(FileText("spaced-out.xml")), WithoutDate(FileText("plain.xml")));
+        ClearWorkingSet();
+    }
+}
+
+TEST_F(WorkingSetXML, AnObjectWithoutItsEndTagIsRefusedAtTheNextOneOfItsKind)
+{
+    // Read on, the second object's values used to overwrite the first's.
+    const std::string plain = FileText(kExampleFile);
+    const std::size_t optStart = plain.find("  <GlobalOptimObj");
+    const std::string optimiser = plain.substr(optStart, plain.find("</Kestrix>") - optStart);
+    const std::string twoOptimisers =
+        Replaced(plain, "</Kestrix>", Replaced(optimiser, "PbSO4 search", "second") + "</Kestrix>");
+    struct Case {
+        const std::string& file;
+        std::string lostEnd;   // the end tag taken out
+        std::string nextStart; // the start tag at which the load stops
+        std::string message;
+        long crystals, data; // loaded whole before the failure
+    };
+    const Case cases[] = {
+        {plain, "    </Atom>\n", "<Atom Name=\"S1\"",
+         "Atom::ReadXML(): \"Pb1\": a new <Atom> starts before the end tag </Atom>", 0, 0},
+        {plain, "    </ScatteringPowerAtom>\n", "<ScatteringPowerAtom Name=\"S\"",
+         "ScatteringPowerAtom::ReadXML(): \"Pb\": a new <ScatteringPowerAtom> starts before the end tag "
+         "</ScatteringPowerAtom>",
+         0, 0},
+        {twoOptimisers, "  </GlobalOptimObj>\n", "<GlobalOptimObj Name=\"second\"",
+         "MonteCarloObj::ReadXML(): \"PbSO4 search\": a new <GlobalOptimObj> starts before the end tag "
+         "</GlobalOptimObj>",
+         1, 1},
+        // Read on, the next parameter's start tag was taken for the end tag
+        // and its value lost.
+        {plain, "8.482</Par>", "<Par Refined=\"0\" Limited=\"1\" Min=\"1\" Max=\"100\" Name=\"b\"",
+         "ReadXMLNumberElement(): <Par Name=\"a\"> has no end tag </Par>: <Par Name=\"b\"> follows its value", 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.lostEnd);
+        const std::size_t cut = k.file.find(k.lostEnd);
+        const std::string text = Replaced(k.file, k.lostEnd, "");
+        const std::string line = "(line " + std::to_string(LineOf(text, text.find(k.nextStart, cut))) + ")";
+        WriteFile("damaged.xml", text);
+        const std::string message = FailureOf([] { LoadAllObjectsXML("damaged.xml"); });
+        EXPECT_NE(message.find(k.message + " " + line), std::string::npos) << message;
+        EXPECT_EQ(gCrystalRegistry.GetCount(), k.crystals);
+        EXPECT_EQ(gDiffractionDataSingleCrystalRegistry.GetCount(), k.data);
+        EXPECT_EQ(gOptimizationObjRegistry.GetCount(), 0);
+        ClearWorkingSet();
+    }
+}
+
+TEST_F(WorkingSetXML, ElementsPassedOverAreNotedWithTheirLines)
+{
+    // What this system writes holds nothing that its readers pass over.
+    TakeSkippedXMLElements();
+    LoadAllObjectsXML(kExampleFile);
+    MakeFullWorkingSet();
+    SaveAllObjectsXML("full.xml");
+    ClearWorkingSet();
+    LoadAllObjectsXML("full.xml");
+    EXPECT_EQ(TakeSkippedXMLElements().Describe(), "");
+    ClearWorkingSet();
+
+    std::string text = Replaced(FileText(kExampleFile), "  <Crystal ", "  <Notes Version=\"2\"/>\n  <Crystal ");
+    text = Replaced(text, "Name=\"Occup\">", "Name=\"Occupancy\">");
+    text = Replaced(text, "    <Radiation>", "    <Twin><Law/></Twin>\n    <Radiation>");
+    WriteFile("odd.xml", text);
+    LoadAllObjectsXML("odd.xml");
+    const long crystal = LineOf(text, text.find("<Notes")), atom = LineOf(text, text.find("Name=\"Occupancy\""));
+    const long data = LineOf(text, text.find("<Twin>"));
+    EXPECT_EQ(TakeSkippedXMLElements().Describe(),
+              "skipped unknown elements: <Notes> (line " + std::to_string(crystal) +
+                  "), <Par Name=\"Occupancy\"> (line " +
+                  std::to_string(atom) + "), <Twin> (line " + std::to_string(data) + "), <Law> (line " +
+                  std::to_string(data) + ")");
+    // The rest of the file loaded.
+    EXPECT_EQ(gCrystalRegistry.GetByIndex(0).GetScattererCount(), 5);
+    EXPECT_EQ(gOptimizationObjRegistry.GetCount(), 1);
 }
 
 } // namespace

@@ -42,8 +42,8 @@ TEST(XMLQuorTagReader, ReadsEveryFormOfTag)
         {"<A b = \"1\"  c=\"x y\" >", "A", false, false, {{"b", "1"}, {"c", "x y"}}, ""},
         // Values hold blanks, "<", ">" and "&" as they are; a name may come twice.
         {"<A Name=\"a <b> & c\" Name=\"d\">", "A", false, false, {{"Name", "a <b> & c"}, {"Name", "d"}}, ""},
-        // Only the blank separates: a tab is part of the name.
-        {"<A\tB=\"1\">", "A\tB=\"1\"", false, false, {}, ""},
+        // A tab separates as a blank does.
+        {"<A\tB=\"1\">", "A", false, false, {{"B", "1"}}, ""},
     };
     for (const TagCase& c : cases) {
         std::istringstream is(c.text);
@@ -96,10 +96,10 @@ TEST(XMLQuorTagReader, AnAttributeWithoutValueDoesNotSwallowTheFollowingTags)
     EXPECT_NE(FailureOf([&] { is >> tag; }).find("has no value"), std::string::npos);
 }
 
-TEST(XMLQuorTagReader, AMalformedTagIsARefusalAndACutOneTheLibrarysError)
+TEST(XMLQuorTagReader, AMalformedOrCutTagIsARefusal)
 {
-    // Only the cut file is a failure worth a rescue copy of the working set.
-    const std::pair<const char*, bool> cases[] = {{"<A broken>", true}, {"<A x=\"1", false}};
+    // Reading puts nothing in memory at risk: no rescue copy of the working set.
+    const std::pair<const char*, bool> cases[] = {{"<A broken>", true}, {"<A x=\"1", true}};
     for (const auto& [text, refusal] : cases) {
         SCOPED_TRACE(text);
         std::istringstream is(text);
@@ -329,6 +329,106 @@ TEST(XMLNumbers, UseTheFilesFormat)
     EXPECT_EQ(FormatXMLNumber(100000), "100000");
     EXPECT_EQ(FormatXMLNumber(1e-6), "1e-06");
     EXPECT_EQ(FormatXMLNumber(1234567), "1.23457e+06");
+}
+
+TEST(XMLQuorTagReader, TabsAndLineBreaksSeparateWhereverABlankDoes)
+{
+    // "_" marks each place where white space may stand inside a tag.
+    const char* const forms[] = {
+        "<_A_b_=_\"1\"_c=\"x y\"_>",   // after the name, between attributes, around "=", before ">"
+        "<_A_b=\"1\"_c_=\"x y\"_/>",   // before "/>"
+    };
+    const char* const separators[] = {" ", "\t", "\n", "\r", "\r\n", " \t\n  "};
+    for (const char* form : forms) {
+        for (const char* separator : separators) {
+            std::string text;
+            for (const char* c = form; *c != 0; ++c) text += *c == '_' ? std::string(separator) : std::string(1, *c);
+            SCOPED_TRACE(testing::PrintToString(text));
+            std::istringstream is(text + "rest");
+            XMLQuorTag tag;
+            is >> tag;
+            EXPECT_EQ(tag.GetName(), "A");
+            EXPECT_EQ(tag.IsEmptyTag(), std::string(form).find("/>") != std::string::npos);
+            ASSERT_EQ(tag.GetNbAttribute(), 2);
+            EXPECT_EQ(tag.GetAttributeName(0), "b");
+            EXPECT_EQ(tag.GetAttributeValue(0), "1");
+            EXPECT_EQ(tag.GetAttributeName(1), "c");
+            // Inside a value white space is the value's own.
+            EXPECT_EQ(tag.GetAttributeValue(1), "x y");
+            std::string rest;
+            std::getline(is, rest, '\0');
+            EXPECT_EQ(rest, "rest");
+            // End tags alike.
+            std::istringstream end(std::string("<") + separator + "/" + separator + "A" + separator + ">");
+            end >> tag;
+            EXPECT_EQ(tag.GetName(), "A");
+            EXPECT_TRUE(tag.IsEndTag());
+        }
+    }
+}
+
+TEST(XMLQuorTagReader, TellsTheLineOnWhichTheTagJustReadBegins)
+{
+    const std::string text = "<Kestrix>\n  <A>1</A>\n\n  <B\n   x=\"1\">\n<C/>";
+    std::istringstream is(text);
+    const std::pair<const char*, long> expected[] = {{"Kestrix", 1}, {"A", 2}, {"A", 2}, {"B", 4}, {"C", 6}};
+    for (const auto& [name, line] : expected) {
+        XMLQuorTag tag(is);
+        ASSERT_EQ(tag.GetName(), name);
+        EXPECT_EQ(XMLTagLine(is), line) << name;
+        // Asking again, and asking leaves the stream where it was.
+        EXPECT_EQ(XMLTagLine(is), line) << name;
+        if (std::string(name) == "B") {
+            EXPECT_EQ(XMLLineNote(is), " (line 4)");
+        }
+    }
+    // A stream read from anew counts from its own start.
+    std::istringstream other("\n\n<X>");
+    XMLQuorTag x(other);
+    EXPECT_EQ(XMLTagLine(other), 3);
+    // A failed stream cannot tell: no line is named.
+    other >> x;
+    EXPECT_EQ(XMLTagLine(other), 0);
+    EXPECT_EQ(XMLLineNote(other), "");
+}
+
+TEST(XMLQuorTagReader, AnObjectsOwnStartTagInsideItIsRefusedWithItsLine)
+{
+    std::istringstream is("<Atom Name=\"Pb1\">\n  <Par Name=\"x\">1</Par>\n<Atom Name=\"S1\">\n");
+    XMLQuorTag start(is);
+    EXPECT_EQ(ReadXMLChildTag(is, "Atom", "Atom", "Pb1").GetName(), "Par");
+    EXPECT_TRUE(ReadXMLChildTag(is, "Atom", "Atom", "Pb1").IsEndTag());
+    EXPECT_EQ(FailureOf([&] { ReadXMLChildTag(is, "Atom", "Atom", "Pb1"); }),
+              "Atom::ReadXML(): \"Pb1\": a new <Atom> starts before the end tag </Atom> (line 3)");
+    // An empty element of the same name is refused too; other names are not.
+    std::istringstream empty("<Atom/><Atoms>");
+    EXPECT_NE(FailureOf([&] { ReadXMLChildTag(empty, "Atom", "Atom", "a"); }), "");
+    EXPECT_EQ(ReadXMLChildTag(empty, "Atom", "Atom", "a").GetName(), "Atoms");
+}
+
+TEST(XMLQuorTagReader, SkippedElementsAreNotedWithTheirLinesUntilTaken)
+{
+    TakeSkippedXMLElements();
+    std::istringstream is("<Foo>\n<Par Name=\"q\">1</Par>\n</Foo><Option Name=\"o\"/>");
+    for (int i = 0; i < 5; ++i) {
+        XMLQuorTag tag(is);
+        NoteSkippedXMLElement(is, tag); // end tags are not elements
+    }
+    const SkippedXMLElements skipped = TakeSkippedXMLElements();
+    ASSERT_EQ(skipped.elements.size(), 3u);
+    EXPECT_EQ(skipped.elements[1].name, "<Par Name=\"q\">");
+    EXPECT_EQ(skipped.Describe(),
+              "skipped unknown elements: <Foo> (line 1), <Par Name=\"q\"> (line 2), <Option Name=\"o\"> (line 3)");
+    EXPECT_EQ(TakeSkippedXMLElements().Describe(), "");
+    // A long list names the first hundred and counts the others.
+    for (int i = 0; i < 130; ++i) {
+        std::istringstream one("<X/>");
+        NoteSkippedXMLElement(one, XMLQuorTag(one));
+    }
+    const SkippedXMLElements many = TakeSkippedXMLElements();
+    EXPECT_EQ(many.elements.size(), 100u);
+    EXPECT_EQ(many.notListed, 30);
+    EXPECT_NE(many.Describe().find("<X> (line 1) and 30 more"), std::string::npos);
 }
 
 } // namespace
