@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "framework/KestrixException.h"
@@ -84,6 +85,22 @@ std::string DirectoryOf(const std::string& fileName)
     return parent.empty() ? std::string(".") : parent.string();
 }
 
+// The file a save of fileName replaces: a symbolic link is followed to its
+// target (the user keeps the link), a dangling one to the file it names.
+std::string FileBehindLinks(const std::string& fileName)
+{
+    std::filesystem::path path(fileName);
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return path.string();
+        const std::filesystem::path link = std::filesystem::read_symlink(path, ec);
+        if (ec) return path.string();
+        path = link.is_absolute() ? link : path.parent_path() / link;
+    }
+    throw KestrixRefusal("WriteFileAside(): the file \"" + fileName + "\" was not written: " +
+                         "it leads through too many symbolic links" + Reason(ELOOP));
+}
+
 } // namespace
 
 FileSyncFunction SetFileSyncFunction(FileSyncFunction sync)
@@ -93,8 +110,16 @@ FileSyncFunction SetFileSyncFunction(FileSyncFunction sync)
 
 void WriteFileAside(const std::string& fileName, const std::function<void(std::ostream&)>& write)
 {
-    const std::string partName = fileName + ".part";
-    const int fd = ::open(partName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const std::string target = FileBehindLinks(fileName);
+    const std::string partName = target + ".part";
+    // A file that exists keeps its permissions; the part file is private
+    // until it has them, so a mode-600 file is never readable by others.
+    struct stat existing {};
+    const bool keepMode = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    // A part file left by a crash goes first: the new one is created here,
+    // with the permissions chosen here.
+    ::unlink(partName.c_str());
+    const int fd = ::open(partName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keepMode ? 0600 : 0666);
     if (fd < 0)
         throw KestrixRefusal("WriteFileAside(): cannot open the file \"" + partName + "\" for writing" +
                              Reason(errno));
@@ -109,6 +134,8 @@ void WriteFileAside(const std::string& fileName, const std::function<void(std::o
         ::close(fd);
         discard(why, error);
     };
+    if (keepMode && ::fchmod(fd, existing.st_mode & 07777) != 0)
+        abandon("its permissions could not be kept", errno);
     DescriptorBuffer buffer(fd);
     {
         std::ostream os(&buffer);
@@ -126,12 +153,12 @@ void WriteFileAside(const std::string& fileName, const std::function<void(std::o
     }
     if (SyncRetrying(fd) != 0) abandon("the file could not be flushed to disk", errno);
     if (::close(fd) != 0) discard("the file could not be written completely", errno);
-    if (std::rename(partName.c_str(), fileName.c_str()) != 0)
+    if (std::rename(partName.c_str(), target.c_str()) != 0)
         discard("the file could not be put in place of the previous one", errno);
     // The rename is durable only once the directory is synced. Some file
     // systems cannot sync a directory at all; the file is in place then and
     // there is nothing more to do.
-    const int dir = ::open(DirectoryOf(fileName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return;
     const int synced = SyncRetrying(dir);
     const int error = errno;

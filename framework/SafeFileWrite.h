@@ -14,7 +14,9 @@ namespace Kestrix {
 // locale. On any failure (cannot create, write, flush or rename) the .part
 // file is removed and KestrixRefusal naming the file is thrown; fileName is
 // untouched then. An exception thrown by write itself also removes the .part
-// file and is passed on unchanged.
+// file and is passed on unchanged. A file that exists keeps its permission
+// bits; a symbolic link stays and its target is replaced (the .part file is
+// written beside the target).
 void WriteFileAside(const std::string& fileName, const std::function<void(std::ostream&)>& write);
 
 // The step that forces an open file's (or directory's) data to disk: fsync

@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace KestrixFuzz;
-    SetUpOnce();
+    StartInput();
     Crystal crystal;
     crystal.Init(10, 10, 10, kRightAngle, kRightAngle, kRightAngle, "P1", "fuzz");
     ZScatterer z("Z", crystal, 0, 0, 0, 0, 0, 0);

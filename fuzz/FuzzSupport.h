@@ -1,10 +1,12 @@
 // Shared set-up of the fuzz targets: quiet output, inputs handed to the
-// importers as files, and a working set emptied after every input.
+// importers as files, a working set emptied after every input and, in a
+// fuzzing process, scattering-power indices handed out afresh for each.
 #ifndef KESTRIX_FUZZ_FUZZSUPPORT_H
 #define KESTRIX_FUZZ_FUZZSUPPORT_H
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include "framework/KestrixException.h"
 #include "optimisation/OptimizationObj.h"
 #include "structure/Crystal.h"
+#include "structure/ScatteringPower.h"
 
 namespace KestrixFuzz {
 
@@ -49,6 +52,47 @@ inline void SetUpOnce()
         return true;
     }();
     (void)done;
+}
+
+#ifdef KESTRIX_FUZZ
+// What a fuzzing process did, printed at its exit: a long run is only worth
+// it while few inputs end in the scattering-power limit instead of reaching
+// the parsers.
+struct InputTally {
+    long inputs = 0;
+    long refused = 0;
+    long powerLimit = 0;
+    long limitRefusalsSeen = 0;
+};
+
+inline InputTally& Tally()
+{
+    static InputTally* tally = [] {
+        auto* t = new InputTally;
+        std::atexit([] {
+            InputTally& u = Tally();
+            if (gScatteringPowerLimitRefusals > u.limitRefusalsSeen) ++u.powerLimit;
+            std::fprintf(stderr, "kestrix-fuzz: %ld inputs, %ld refused, %ld at the scattering-power limit\n",
+                         u.inputs, u.refused, u.powerLimit);
+        });
+        return t;
+    }();
+    return *tally;
+}
+#endif
+
+// Called first for every input: the one-time set-up and, in a fuzzing
+// process, fresh scattering-power indices (the last input's powers are gone).
+inline void StartInput()
+{
+    SetUpOnce();
+#ifdef KESTRIX_FUZZ
+    InputTally& tally = Tally();
+    if (gScatteringPowerLimitRefusals > tally.limitRefusalsSeen) ++tally.powerLimit;
+    tally.limitRefusalsSeen = gScatteringPowerLimitRefusals;
+    ++tally.inputs;
+    ReuseFreeScatteringPowerIndices();
+#endif
 }
 
 // Removes what the last input left in the private directory (emergency saves).
@@ -86,6 +130,9 @@ void Refusable(F&& import)
     try {
         import();
     } catch (const KestrixException&) {
+#ifdef KESTRIX_FUZZ
+        ++Tally().refused;
+#endif
     }
 }
 
@@ -112,7 +159,7 @@ inline Prefixed TakePrefix(const uint8_t* data, size_t size, unsigned bytes)
 template <class F>
 int FuzzPowderImport(const uint8_t* data, size_t size, F&& import)
 {
-    SetUpOnce();
+    StartInput();
     const std::string file = WriteInput(data, size);
     PowderPattern pattern;
     Refusable([&] { import(pattern, file); });
@@ -125,7 +172,7 @@ int FuzzPowderImport(const uint8_t* data, size_t size, F&& import)
 template <class F>
 int FuzzReflectionImport(const uint8_t* data, size_t size, bool withHeader, F&& import)
 {
-    SetUpOnce();
+    StartInput();
     const Prefixed count = TakePrefix(data, size, 2);
     const Prefixed header = withHeader ? TakePrefix(count.data, count.size, 1) : Prefixed{0, count.data, count.size};
     const std::string file = WriteInput(header.data, header.size);

@@ -6,7 +6,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace KestrixFuzz;
-    SetUpOnce();
+    StartInput();
     SpaceGroup group;
     Refusable([&] { group.ChangeSymbol(std::string(reinterpret_cast<const char*>(data), size)); });
     return 0;

@@ -5,7 +5,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace KestrixFuzz;
-    SetUpOnce();
+    StartInput();
     const std::string file = WriteInput(data, size);
     Refusable([&] { LoadAllObjectsXML(file); });
     ClearWorkingSet();

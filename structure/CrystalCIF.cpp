@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <iomanip>
+#include <iterator>
 #include <locale>
+#include <map>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -192,6 +194,106 @@ std::vector<std::string> OperationTexts(const SgOps& ops)
     return texts;
 }
 
+// The element of a power (no charge), or "" when it has none.
+std::string ElementSymbol(const ScatteringPower& power)
+{
+    const AtomInfo* info = FindAtomInfo(power.GetSymbol().c_str());
+    return info != nullptr && info->symbol != nullptr ? std::string(info->symbol) : std::string();
+}
+
+// The number of distinct copies of a position in the cell. A site held a
+// hair off a special position (refined coordinates) still counts as on it.
+int CopiesInCell(const SpaceGroup& group, float x, float y, float z)
+{
+    const QuorMatrix<float> all = group.GetSymmetricPositions(x, y, z, false, false, false);
+    std::vector<long> kept;
+    for (long r = 0; r < all.rows(); ++r) {
+        bool seen = false;
+        for (long k : kept) {
+            bool same = true;
+            for (int i = 0; i < 3 && same; ++i) {
+                const double d = static_cast<double>(all(r, i)) - all(k, i);
+                same = std::fabs(d - std::round(d)) < 1e-4;
+            }
+            if (same) {
+                seen = true;
+                break;
+            }
+        }
+        if (!seen) kept.push_back(r);
+    }
+    return static_cast<int>(kept.size());
+}
+
+long Gcd(long a, long b) { return b == 0 ? a : Gcd(b, a % b); }
+
+// A count in a formula: nothing for 1, else at most four decimals without
+// trailing zeros.
+std::string FormulaCount(double n)
+{
+    if (std::fabs(n - 1) < 5e-5) return std::string();
+    std::string text = Fixed(n, 4);
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
+
+// Hill order, as CIF asks: with carbon, C then H then the others
+// alphabetically; without, all alphabetically.
+std::string HillFormula(const std::map<std::string, double>& counts)
+{
+    std::vector<std::string> order;
+    const bool carbon = counts.count("C") != 0;
+    if (carbon) {
+        order.push_back("C");
+        if (counts.count("H") != 0) order.push_back("H");
+    }
+    for (const auto& entry : counts)
+        if (!carbon || (entry.first != "C" && entry.first != "H")) order.push_back(entry.first);
+    std::string formula;
+    for (const std::string& element : order) {
+        if (!formula.empty()) formula += ' ';
+        formula += element + FormulaCount(counts.at(element));
+    }
+    return formula;
+}
+
+// The content of the cell per element (atom sites and the atoms of shells,
+// weighted by occupancy), divided by Z when the counts are whole numbers,
+// Z being their greatest common divisor; else the asymmetric unit's content.
+// Hill order; "?" without atoms.
+std::string FormulaSum(const ScatteringComponentList& list, const SpaceGroup& group)
+{
+    std::map<std::string, double> cell;
+    for (int k = 0; k < list.GetComponentCount(); ++k) {
+        const ScatteringComponent& comp = list(k);
+        if (comp.mpScattPow == nullptr) continue;
+        std::string element;
+        double atoms = 1;
+        if (dynamic_cast<const ScatteringPowerAtom*>(comp.mpScattPow) != nullptr) {
+            element = ElementSymbol(*comp.mpScattPow);
+        } else if (const auto* shell = dynamic_cast<const ScatteringPowerFullerene*>(comp.mpScattPow)) {
+            element = ElementSymbol(shell->GetAtomScatteringPower());
+            atoms = std::round(shell->GetAtomCount());
+        }
+        if (element.empty() || !std::isfinite(comp.mOccupancy)) continue;
+        const double n = atoms * comp.mOccupancy * CopiesInCell(group, comp.mX, comp.mY, comp.mZ);
+        if (n > 0) cell[element] += n;
+    }
+    for (auto it = cell.begin(); it != cell.end();) it = it->second < 5e-5 ? cell.erase(it) : std::next(it);
+    if (cell.empty()) return "?";
+    long z = 0;
+    bool whole = true;
+    for (const auto& entry : cell) {
+        const double rounded = std::round(entry.second);
+        whole = whole && rounded >= 1 && std::fabs(entry.second - rounded) < 1e-3;
+        if (whole) z = Gcd(static_cast<long>(rounded), z);
+    }
+    const double divisor = whole ? static_cast<double>(z) : group.GetSymmetricCount(false, false);
+    for (auto& entry : cell) entry.second = whole ? std::round(entry.second) / divisor : entry.second / divisor;
+    return Value(HillFormula(cell));
+}
+
 std::string Trimmed(const std::string& text)
 {
     const std::size_t first = text.find_first_not_of(" \t");
@@ -209,6 +311,7 @@ void Crystal::WriteCIF(std::ostream& os) const
 
     os << "data_" << BlockCode(GetName()) << "\n";
     os << "# Written by Kestrix on " << FormatUtcNow("%Y-%m-%d %H:%M:%S UTC") << "\n\n";
+    os << "_chemical_formula_sum " << FormulaSum(GetComponentList(), mSpaceGroup) << "\n\n";
 
     const double a = LatticePar(0), b = LatticePar(1), c = LatticePar(2);
     const double alpha = LatticePar(3), beta = LatticePar(4), gamma = LatticePar(5);

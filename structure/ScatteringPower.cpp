@@ -33,14 +33,30 @@ const PowerTypes& Types()
 // them all up. Destroyed powers keep their indices.
 int TakeScatteringPowerIndex()
 {
-    if (gNextScatteringPowerId >= gMaxScatteringPowerCount)
+    if (gNextScatteringPowerId >= gMaxScatteringPowerCount) {
+#ifdef KESTRIX_FUZZ
+        ++gScatteringPowerLimitRefusals;
+#endif
         throw KestrixException("ScatteringPower::ScatteringPower()       Reached maximum number of ScatteringPower "
                                "objects (1000!)\n"
                                "Indices of deleted scattering powers are not reused: save your work to a file and "
                                "restart the program, then load the file to go on.");
+    }
     return gNextScatteringPowerId;
 }
 } // namespace
+
+#ifdef KESTRIX_FUZZ
+long gScatteringPowerLimitRefusals = 0;
+
+void ReuseFreeScatteringPowerIndices()
+{
+    int next = gNextScatteringPowerId;
+    while (next > 0 && !gScatteringPowerInUse[next - 1]) --next;
+    for (int i = next; i < gMaxScatteringPowerCount; ++i) gScatteringPowerTable[i] = nullptr;
+    gNextScatteringPowerId = next;
+}
+#endif
 
 KESTRIX_DEFINE_REFPARTYPE(gScatteringPowerRefParType, Types().power);
 KESTRIX_DEFINE_REFPARTYPE(gResonantScattRefParType, Types().resonant);

@@ -93,6 +93,15 @@ extern bool gScatteringPowerInUse[gMaxScatteringPowerCount];
 // The next index to hand out; only ever increases.
 extern int gNextScatteringPowerId;
 
+#ifdef KESTRIX_FUZZ
+// Fuzz builds only: the next index becomes one past the highest index in
+// use, so that a fuzzing process, which makes and deletes powers for every
+// input, does not run out of them and test only the limit's refusal.
+void ReuseFreeScatteringPowerIndices();
+// How often a power could not be made for want of an index.
+extern long gScatteringPowerLimitRefusals;
+#endif
+
 // The power holding index; an index not in use (or outside the table) lists
 // the in-use flags on standard output and throws KestrixException.
 ScatteringPower* GetScatteringPower(int index);

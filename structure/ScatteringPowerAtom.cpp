@@ -77,8 +77,6 @@ void ScatteringPowerAtom::Init(const std::string& name, const std::string& symbo
                              (atom == nullptr ? "no such element" : "no X-ray form factor for it") + ")");
     const NeutronScatteringLength* neutron = FindNeutronScatteringLength(symbol.c_str());
     const AtomRadius* radius = FindAtomRadius(symbol.c_str());
-    const FormFactor5* beyond =
-        formFactor->validUpTo > 0 && formFactor->beyond != nullptr ? FindFormFactor5(formFactor->beyond) : nullptr;
 
     mColourName = "White";
     SetName(name);
@@ -92,8 +90,6 @@ void ScatteringPowerAtom::Init(const std::string& name, const std::string& symbo
         mScattBi(i) = formFactor->b[i];
     }
     mScattC = formFactor->c;
-    mScattValidUpTo = formFactor->validUpTo;
-    mScattBeyond = beyond;
 
     mClock.Tick();
     mHasNeutronData = neutron != nullptr;
@@ -143,14 +139,8 @@ QuorVector<float> ScatteringPowerAtom::GetScatteringFactor(const ReflectionData&
         float* p = sf.data();
         for (int i = 0; i < nb; ++i) {
             const float s2 = s[i] * s[i];
-            float f;
-            if (mScattBeyond != nullptr && s[i] > mScattValidUpTo) {
-                f = mScattBeyond->c;
-                for (int j = 0; j < 5; ++j) f += mScattBeyond->a[j] * std::exp(-mScattBeyond->b[j] * s2);
-            } else {
-                f = mScattC;
-                for (int j = 0; j < 5; ++j) f += mScattAi(j) * std::exp(-mScattBi(j) * s2);
-            }
+            float f = mScattC;
+            for (int j = 0; j < 5; ++j) f += mScattAi(j) * std::exp(-mScattBi(j) * s2);
             p[i] = f;
         }
         break;

@@ -11,8 +11,6 @@
 
 namespace Kestrix {
 
-struct FormFactor5;
-
 // The scattering power of one element or ion, from the element tables:
 // five-Gaussian X-ray form factor, neutron scattering length, resonant terms
 // at the data's wavelength, isotropic temperature factor (parameter "Biso").
@@ -65,10 +63,6 @@ private:
     QuorVector<float> mScattAi;
     QuorVector<float> mScattBi;
     float mScattC = 0;
-    // Beyond sin(theta)/lambda = mScattValidUpTo the X-ray factor is that of
-    // mScattBeyond (a fit of limited range, such as Y3+); null: never.
-    float mScattValidUpTo = 0;
-    const FormFactor5* mScattBeyond = nullptr;
     float mNeutronScattLengthReal = 0;
     float mNeutronScattLengthImag = 0;
     bool mHasNeutronData = false;

@@ -1,6 +1,7 @@
 #include "structure/SpaceGroup.h"
 
 #include "framework/KestrixException.h"
+#include "tables/spacegroup/SgOps.h"
 #include "tables/spacegroup/sghall.h"
 #include "tables/spacegroup/sgidentify.h"
 #include "tables/spacegroup/sgxyz.h"
@@ -54,11 +55,12 @@ SpaceGroup::SpaceGroup()
 
 bool SpaceGroup::ChangeSymbol(const std::string& symbol) { return InitFromSymbol(symbol); }
 
-bool SpaceGroup::BuildFromSymbol(const std::string& symbol)
+bool SpaceGroup::BuildFromSymbol(const std::string& symbol, std::string& reason)
 {
     // The engine reads C texts: an embedded NUL would silently cut the symbol.
     if (symbol.find('\0') != std::string::npos) {
         ClearSgEntry(&mEntry);
+        reason = "it contains a NUL character";
         return false;
     }
     InitSgOps(mSgOps);
@@ -67,20 +69,30 @@ bool SpaceGroup::BuildFromSymbol(const std::string& symbol)
     }
     ClearSgEntry(&mEntry);
     InitSgOps(mSgOps);
+    // The reason is the Hall parser's: the table lookup has no say in it.
+    ClearSgError();
+    const int generators = HallSymbol2SgOps(symbol.c_str(), mSgOps, HallStrictBlanks);
     // Zero generators ("C 1", "P 1 (0 0 6)") is no group the table lacks.
-    if (HallSymbol2SgOps(symbol.c_str(), mSgOps, HallStrictBlanks) < 1) {
+    if (generators < 1) {
+        const std::string text = GetSgError();
+        reason = "not in the symbol table; read as a Hall symbol: " +
+                 (!text.empty() ? text : generators == 0 ? std::string("no symmetry generator")
+                                                          : std::string("not understood"));
+        ClearSgError();
         return false;
     }
     if (SgOps2SgEntry(mSgOps, &mEntry) <= 0) {
         ClearSgEntry(&mEntry);
     }
+    ClearSgError();
     return true;
 }
 
 bool SpaceGroup::InitFromSymbol(const std::string& symbol)
 {
     gUserMessageHook("Initializing spacegroup: " + symbol);
-    if (!BuildFromSymbol(symbol)) {
+    std::string reason;
+    if (!BuildFromSymbol(symbol, reason)) {
         std::cout << "An Error occured ! Cannot build SpaceGroup Info :"
                   << "Cannot understand Spacegroup Symbol !";
         // Copied: `symbol` may be a reference to mName.
@@ -89,6 +101,10 @@ bool SpaceGroup::InitFromSymbol(const std::string& symbol)
         // The accepted symbol always builds again; never recurse on the rejected one.
         InitFromSymbol(previous != rejected ? previous : std::string("P1"));
         gUserMessageHook("Could not understand spacegroup symbol: " + rejected);
+        // The status bar shows the last message only: it names the symbol too.
+        std::string shown;
+        for (char c : rejected) shown += c == '\0' ? ' ' : c;
+        gUserMessageHook("Spacegroup symbol \"" + shown + "\": " + reason);
         return false;
     }
     mName = symbol;

@@ -79,8 +79,9 @@ private:
     // 3 floats per copy: the box search needs them without an allocation.
     void WriteSymmetricPositions(float x, float y, float z, bool noCentre, bool noTransl, float* out) const;
     // Builds the group from `symbol` into the record and entry; false when
-    // neither the table nor the Hall parser understands it.
-    bool BuildFromSymbol(const std::string& symbol);
+    // neither the table nor the Hall parser understands it, with the reason
+    // the parser gave (for the user) in reason.
+    bool BuildFromSymbol(const std::string& symbol, std::string& reason);
 
     std::string mName;
     SgOps mSgOps;

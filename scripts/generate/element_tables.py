@@ -9,21 +9,25 @@ and commit the two generated files:
     tables/elements/ResonantData.cpp  resonant terms f1, f2 against energy
 
 Sources (packages: python3-periodictable, python3-xrayutilities,
-python3-gemmi, python3-pymatgen):
+python3-gemmi, python3-pymatgen, python3-cctbx):
 - Form factors: Waasmaier & Kirfel (1995), periodictable/xsf/f0_WaasKirf.dat.
   "Siva" there is our "Sival"; "D" repeats "H". The rows Es..Lr have no fit
-  and are all zero. "Y3+" is in no Debian data file, and without a row of
-  its own a lookup took the neutral "Y" (39 electrons at s = 0 instead of
-  36). Its five-Gaussian row is published nowhere we can read, so it takes
-  the four-Gaussian fit of International Tables for Crystallography,
-  vol. C (1992), Table 6.1.1.4 (a5 = b5 = 0, FF_EXTRA). That fit holds for
-  sin(theta)/lambda up to 2 per angstrom only (its b4 is negative, so the
-  sum grows beyond); there ionic and neutral factors coincide, and the row
-  hands over to the neutral "Y".
+  and are all zero. "Y3+" is missing from that file; cctbx carries the
+  same table with it (cctbx.eltbx.xray_scattering.wk1995("Y3+")), and its
+  row is taken from there (FF_FROM_CCTBX). Its b1 and b4 are negative, yet
+  the sum stays between 36 and 1 electrons up to sin(theta)/lambda = 6
+  (the range of the fits). Every other row is checked against cctbx's
+  (but "H": cctbx gives its own fit there).
 - Resonant terms: Henke, Gullikson & Davis (1993), periodictable/xsf/*.nff.
   For Be, Si, Sc, Ti, Zr, Ru, La, Gd and W those files carry later updates
   (other grids); the 1993 grid of these nine comes from xrayutilities'
   f1f2_Henke.dat.xz, where the undefined f1 (-9999) is written -0.9999.
+  Si: f1 of that file has a bump of 0.15 electrons at 9757.73 eV (no edge
+  there) and lies 0.03-0.05 above the later tables at 4-10 keV, so Si's f1
+  and f2 are cctbx's Henke table (cctbx.eltbx.henke) read at the energies
+  of the 1993 grid (HENKE_FROM_CCTBX).
+  Every list is checked against cctbx's Henke table at the tube lines and
+  at its rows from 5 keV up, away from edges (check_second_source).
   Mo: neither package has the 1993 values. xrayutilities carries the Nov
   1997 revision of 10-930 eV at five digits, on a grid thinned to 56 rows
   above 930 eV and with the K-edge pair 20000.3/20000.5 eV rounded to one
@@ -48,6 +52,7 @@ python3-gemmi, python3-pymatgen):
 
 import json
 import lzma
+import math
 import os
 import re
 import sys
@@ -55,6 +60,7 @@ import sys
 import gemmi
 import periodictable
 import pymatgen.core
+from cctbx.eltbx import henke, xray_scattering
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 XSF = os.path.join(os.path.dirname(periodictable.__file__), "xsf")
@@ -119,13 +125,9 @@ FF_IONS = ("H1- Li1+ Be2+ Cval O1- O2- F1- Na1+ Mg2+ Al3+ Sival Si4+ Cl1- K1+ Ca
            "Os4+ Ir3+ Ir4+ Pt2+ Pt4+ Au1+ Au3+ Hg1+ Hg2+ Tl1+ Tl3+ Pb2+ Pb4+ Bi3+ Bi5+ Ra2+ Ac3+ "
            "Th4+ U3+ U4+ U6+ Np3+ Np4+ Np6+ Pu3+ Pu4+ Pu6+").split()
 FF_ZERO = ["Es", "Fm", "Md", "No", "Lr"]
-# Rows of no Debian data file: a1..a5, b1..b5, c, the largest
-# sin(theta)/lambda the fit holds for, the row used beyond it.
-FF_EXTRA = {
-    # International Tables C (1992), Table 6.1.1.4: four Gaussians.
-    "Y3+": (["17.9268", "9.1531", "1.76795", "-33.108", "0"],
-            ["1.35417", "11.2145", "22.6599", "-0.01319", "0"], "40.2602", "2", "Y"),
-}
+# Waasmaier-Kirfel rows missing from periodictable's file, with their
+# electron count at s = 0.
+FF_FROM_CCTBX = {"Y3+": 36}
 FF_RENAMED = {"Siva": "Sival"}
 
 
@@ -148,15 +150,24 @@ def read_waaskirf():
     return coef
 
 
+def read_cctbx_waaskirf(label):
+    """a1..a5, b1..b5, c of cctbx's Waasmaier-Kirfel row, written as the
+    data file writes them (6 decimals)."""
+    fit = xray_scattering.wk1995(label, True).fetch()
+    text = lambda x: "%.6f" % x
+    return [text(x) for x in fit.array_of_a()], [text(x) for x in fit.array_of_b()], text(fit.c())
+
+
 def formfactor_rows():
     coef = read_waaskirf()
+    for k in FF_FROM_CCTBX:
+        if k in coef:
+            fail("form factor %s is in the data file now: take it from there" % k)
+        coef[k] = read_cctbx_waaskirf(k)
     neutral = [s for s in element_symbols() if periodictable.elements.symbol(s).number <= 98]
     keys = ["H", "D"] + neutral[1:] + FF_IONS
     rows = []
     for k in keys:
-        if k in FF_EXTRA:
-            rows.append((k,) + FF_EXTRA[k])
-            continue
         src = coef.get("H" if k == "D" else k)
         if src is None:
             fail("no form factor for " + k)
@@ -286,6 +297,13 @@ def neutron_rows():
 
 # ---------------------------------------------------------------- resonant terms
 HENKE_1993_FROM_XRU = ["Be", "Si", "Sc", "Ti", "Zr", "Ru", "La", "Gd", "W"]
+HENKE_FROM_CCTBX = ["Si"]
+# Largest difference (electrons) from cctbx's Henke table that check_second_source
+# accepts. Mo differs by up to 0.03 from 5 keV up: the lists carry different
+# revisions of it (see the module's note).
+SECOND_SOURCE_TOLERANCE = 0.004
+SECOND_SOURCE_EXCEPTIONS = {"Mo": 0.035}
+HC_EV_ANGSTROM = 12398.4198
 
 
 def read_nff(sym):
@@ -318,6 +336,31 @@ def read_xru():
     return out
 
 
+def six_digits(x):
+    return "%.6g" % x
+
+
+def read_cctbx_henke(sym, grid):
+    """Rows of cctbx's Henke table for sym at the energies of grid; f1 stays
+    undefined (-9999.) where the grid has it undefined."""
+    table = henke.table(sym)
+    z = periodictable.elements.symbol(sym).number
+    # A value the grid's file has as well keeps the file's spelling.
+    same = lambda value, text: text if float(six_digits(value)) == float(text) else six_digits(value)
+    rows = []
+    for e, f1, f2 in grid:
+        v = table.at_ev(float(e))
+        if not v.is_valid_fdp():
+            fail("cctbx has no f2 for %s at %s eV" % (sym, e))
+        if float(f1) == -9999.0:
+            rows.append([e, f1, same(v.fdp(), f2)])
+        elif not v.is_valid_fp():
+            fail("cctbx has no f1 for %s at %s eV" % (sym, e))
+        else:
+            rows.append([e, same(v.fp() + z, f1), same(v.fdp(), f2)])
+    return rows
+
+
 def resonant_lists():
     xru = read_xru()
     lists = []
@@ -325,6 +368,8 @@ def resonant_lists():
         if not 1 <= el.number <= 92:
             continue
         rows = xru[el.symbol] if el.symbol in HENKE_1993_FROM_XRU else read_nff(el.symbol)
+        if el.symbol in HENKE_FROM_CCTBX:
+            rows = read_cctbx_henke(el.symbol, rows)
         energies = [float(r[0]) for r in rows]
         if any(b <= a for a, b in zip(energies, energies[1:])):
             fail("energies not increasing for " + el.symbol)
@@ -360,11 +405,18 @@ def check(rows_ff, rows_rad, rows_n, atoms, res):
             fail("form factor %s differs from the reference row" % k)
     if ff["D"][1:] != ff["H"][1:]:
         fail("D does not repeat H")
-    for k, (a, b, c, _, beyond) in FF_EXTRA.items():
-        electrons = float(c) + sum(float(x) for x in a)
-        want = periodictable.elements.symbol(beyond).number - int(k[len(beyond):-1])
-        if abs(electrons - want) > 1e-3 or beyond not in ff:
-            fail("form factor %s gives %g electrons at s = 0, not %d" % (k, electrons, want))
+    for k, want in FF_FROM_CCTBX.items():
+        _, a, b, c = ff[k]
+        for s in (0.0, 1.0, 2.0, 4.0, 6.0):
+            f = float(c) + sum(float(x) * math.exp(-float(y) * s * s) for x, y in zip(a, b))
+            if not (0.5 < f < want + 0.05) or (s == 0.0 and abs(f - want) > 0.05):
+                fail("form factor %s gives %g electrons at s = %g" % (k, f, s))
+    for label, a, b, c in rows_ff:
+        if label in ("H", "D") or label in FF_ZERO:
+            continue
+        ref = read_cctbx_waaskirf(label)
+        if [float(x) for x in a + b + [c]] != [float(x) for x in ref[0] + ref[1] + [ref[2]]]:
+            fail("form factor %s differs from cctbx's row" % label)
     rad = dict(rows_rad)
     for k, v in KEPT_RADII.items():
         if rad[k] != v:
@@ -382,6 +434,26 @@ def check(rows_ff, rows_rad, rows_n, atoms, res):
     fp, fs = interpolate(fe[2], fe[1], 8047.98)
     if abs(fp + 1.1436) > 1e-3 or abs(fs - 3.2089) > 1e-3:
         fail("Fe at 8047.98 eV gives %g %g" % (fp, fs))
+    check_second_source(res)
+
+
+def check_second_source(res):
+    """Each list against cctbx's Henke table: at the tube lines, and at the
+    list's rows from 5 keV up that lie more than 2 % from an edge (edges
+    are pairs of rows less than 1 eV apart; cctbx's grids differ there)."""
+    for sym, z, rows in res:
+        table = henke.table(sym)
+        tolerance = SECOND_SOURCE_EXCEPTIONS.get(sym, SECOND_SOURCE_TOLERANCE)
+        energies = [float(r[0]) for r in rows]
+        edges = [a for a, b in zip(energies, energies[1:]) if b - a < 1.0 and a > 1000.0]
+        points = [HC_EV_ANGSTROM / float(wl) for _, wl in TUBES]
+        points += [e for e in energies if e >= 5000.0 and all(abs(e - x) > 0.02 * x for x in edges)]
+        for e in points:
+            fp, fs = interpolate(rows, z, e)
+            v = table.at_ev(e)
+            if abs(v.fp() - fp) > tolerance or abs(v.fdp() - fs) > tolerance:
+                fail("%s at %g eV: f' %g f'' %g, cctbx's Henke table %g %g"
+                     % (sym, e, fp, fs, v.fp(), v.fdp()))
 
 
 # ---------------------------------------------------------------- output
@@ -391,21 +463,19 @@ def cstr(s):
 
 def write_element_data(atoms, ffs, radii, neutrons):
     out = ["// Generated by scripts/generate/element_tables.py from the data files of",
-           "// Debian's python3-periodictable, python3-gemmi and python3-pymatgen;",
-           "// do not edit by hand.",
+           "// Debian's python3-periodictable, python3-gemmi, python3-pymatgen and",
+           "// python3-cctbx; do not edit by hand.",
            HEADER, "namespace Kestrix {", ""]
     out.append("const AtomInfo gAtomInfoTable[] = {")
     for z, sym, name, mass in atoms:
         out.append("    {%d, %s, %s, %s}," % (z, cstr(sym), cstr(name), num(mass)))
     out += ["    {0, nullptr, nullptr, 0.0f},", "};", ""]
 
-    out.append("// Waasmaier & Kirfel (1995): label, a1..a5, b1..b5, c; a row from another")
-    out.append("// source adds the largest sin(theta)/lambda it holds for and the row used beyond.")
+    out.append("// Waasmaier & Kirfel (1995): label, a1..a5, b1..b5, c.")
     out.append("const FormFactor5 gFormFactor5Table[] = {")
-    for label, a, b, c, *limit in ffs:
-        extra = ", %s, %s" % (lit(limit[0]), cstr(limit[1])) if limit else ""
-        out.append("    {%s, {%s}, {%s}, %s%s}," % (cstr(label), ", ".join(lit(x) for x in a),
-                                                     ", ".join(lit(x) for x in b), lit(c), extra))
+    for label, a, b, c in ffs:
+        out.append("    {%s, {%s}, {%s}, %s}," % (cstr(label), ", ".join(lit(x) for x in a),
+                                                 ", ".join(lit(x) for x in b), lit(c)))
     out += ["    {nullptr, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, 0.0f},",
             "};", ""]
 
@@ -430,8 +500,8 @@ def write_element_data(atoms, ffs, radii, neutrons):
 
 def write_resonant_data(res):
     out = ["// Generated by scripts/generate/element_tables.py from the Henke, Gullikson",
-           "// & Davis (1993) tables in Debian's python3-periodictable and",
-           "// python3-xrayutilities; do not edit by hand.",
+           "// & Davis (1993) tables in Debian's python3-periodictable,",
+           "// python3-xrayutilities and python3-cctbx; do not edit by hand.",
            "// Each list: energy (eV), f1, f2 (electrons), ..., then an end row of zeros.",
            HEADER, "namespace Kestrix {", "", "namespace {", ""]
     for sym, _, rows in res:

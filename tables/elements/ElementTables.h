@@ -27,10 +27,6 @@ struct FormFactor5 {
     float a[5]; // electrons
     float b[5]; // angstrom^2
     float c;    // electrons
-    // A fit that holds only up to s = validUpTo (1/angstrom; 0: at every s)
-    // gives way beyond it to the row of the label `beyond`.
-    float validUpTo = 0.0f;
-    const char* beyond = nullptr;
 };
 
 struct AtomRadius {

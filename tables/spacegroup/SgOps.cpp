@@ -9,8 +9,9 @@ namespace Kestrix {
 
 namespace {
 
-const char* gSgErrorText = nullptr;
-char gSgInternalErrorBuffer[128];
+// Per thread: two crystals may set their groups at once (window mode).
+thread_local const char* gSgErrorText = nullptr;
+thread_local char gSgInternalErrorBuffer[128];
 
 const int IdentityR[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 

@@ -59,12 +59,12 @@ int RotMxMultiplyVector(const int r[9], const int v[3], int rv[3]);
 bool EqualRotMx(const int a[9], const int b[9]);
 bool EqualMinusRotMx(const int a[9], const int b[9]);
 
-// Error-text holder: keeps the first text offered.
+// Error-text holder: keeps the first text offered. One holder per thread.
 void RecordSgError(const char* text);
 // Records "Internal Error: file \"<module>\", line <line>" if the holder is
 // empty; returns status so that callers can return it directly.
 int SgInternalError(int status, const char* module, int line);
-// Diagnostics only: nothing in the program reads or clears the holder.
+// The space group reads it to tell the user why a symbol was refused.
 const char* GetSgError();   // "" when empty
 void ClearSgError();
 

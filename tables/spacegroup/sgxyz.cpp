@@ -9,8 +9,9 @@ namespace Kestrix {
 
 namespace {
 
-char gFractionBuffer[40];
-char gXYZBuffer[80];
+// Per thread, as the error text: groups may be printed on two threads at once.
+thread_local char gFractionBuffer[40];
+thread_local char gXYZBuffer[80];
 
 // Appends text to buf (capacity size); false when it does not fit.
 bool Append(char* buf, int size, int& len, const char* text)

@@ -156,6 +156,95 @@ TEST_F(SafeFileWrite, FilesThatCannotBeCreatedOrPutInPlaceAreRefused)
     std::filesystem::remove_all("aside.txt");
 }
 
+mode_t ModeOf(const std::string& name)
+{
+    struct stat st {};
+    EXPECT_EQ(stat(name.c_str(), &st), 0) << name;
+    return st.st_mode & 07777;
+}
+
+// A save replaces the content only: the permissions the user gave the file
+// stay, also those that forbid writing.
+TEST_F(SafeFileWrite, AFileKeepsItsPermissions)
+{
+    for (const mode_t mode : {0600, 0640, 0755, 0444}) {
+        SCOPED_TRACE(mode);
+        WriteText("aside.txt", "old");
+        ASSERT_EQ(chmod("aside.txt", mode), 0);
+        WriteText("aside.txt", "new");
+        EXPECT_EQ(FileText("aside.txt"), "new");
+        EXPECT_EQ(ModeOf("aside.txt"), mode);
+        std::filesystem::remove("aside.txt");
+    }
+    // A new file gets the usual permissions, whatever a part file left by a
+    // crash had.
+    std::ofstream("aside.txt.part") << "left";
+    ASSERT_EQ(chmod("aside.txt.part", 0600), 0);
+    const mode_t mask = umask(022);
+    WriteText("aside.txt", "new");
+    umask(mask);
+    EXPECT_EQ(ModeOf("aside.txt"), 0644u);
+    EXPECT_EQ(FileText("aside.txt"), "new");
+}
+
+// Saving through a symbolic link (relative, absolute, a chain, or one whose
+// target is not there yet) writes the target beside it and keeps the link.
+TEST_F(SafeFileWrite, ASymbolicLinkStaysAndItsTargetIsReplaced)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::absolute("linked");
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+    };
+    const std::vector<Case> cases = {
+        {"relative", [] { fs::create_symlink("linked/real.txt", "aside.txt"); }},
+        {"absolute", [&] { fs::create_symlink(dir / "real.txt", "aside.txt"); }},
+        {"chain",
+         [] {
+             fs::create_symlink("real.txt", "linked/middle.txt");
+             fs::create_symlink("linked/middle.txt", "aside.txt");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::remove("aside.txt");
+        fs::create_directory(dir);
+        std::ofstream(dir / "real.txt") << "old";
+        ASSERT_EQ(chmod((dir / "real.txt").c_str(), 0600), 0);
+        c.arrange();
+        WriteText("aside.txt", "new");
+        EXPECT_TRUE(fs::is_symlink("aside.txt"));
+        EXPECT_EQ(FileText((dir / "real.txt").string()), "new");
+        EXPECT_EQ(ModeOf((dir / "real.txt").string()), 0600u);
+        EXPECT_FALSE(fs::exists(dir / "real.txt.part"));
+        EXPECT_FALSE(fs::exists(fs::symlink_status("aside.txt.part")));
+    }
+    fs::remove("aside.txt");
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    fs::create_symlink("linked/new.txt", "aside.txt");
+    WriteText("aside.txt", "first");
+    EXPECT_TRUE(fs::is_symlink("aside.txt"));
+    EXPECT_EQ(FileText((dir / "new.txt").string()), "first");
+    fs::remove("aside.txt");
+    fs::remove_all(dir);
+}
+
+TEST_F(SafeFileWrite, AFileBehindALoopOfLinksIsRefused)
+{
+    std::filesystem::create_symlink("aside.txt", "aside.txt");
+    try {
+        WriteText("aside.txt", "x");
+        ADD_FAILURE() << "no refusal";
+    } catch (const KestrixRefusal& e) {
+        EXPECT_NE(e.GetMessage().find("\"aside.txt\""), std::string::npos) << e.GetMessage();
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink("aside.txt"));
+    std::filesystem::remove("aside.txt");
+}
+
 TEST_F(SafeFileWrite, TheWritersOwnFailurePassesUnchanged)
 {
     WriteText("aside.txt", "old");

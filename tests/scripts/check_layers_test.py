@@ -34,6 +34,14 @@ class CheckLayers(unittest.TestCase):
             "bench/B.cpp": '#include "persistence/X.h"\n#include "testsupport/Problem.h"\n',
             "testsupport/Problem.cpp": '#include "persistence/X.h"\n#include "testsupport/Problem.h"\n',
             "tests/app/T.cpp": '#include "testsupport/Problem.h"\n',
+            # Normalised paths that stay at or below the level, and the
+            # window headers where the windows are.
+            "structure/N.cpp": '#include "../framework/A.h"\n#include <structure/../tables/elements/T.h>\n'
+                               '#include "Local.h"\n#include <GLES/not_gl.h>\n',
+            "structure/Local.h": "\n",
+            "gui/W.cpp": '#include <wx/window.h>\n#include <GL/gl.h>\n#include "../structure/C.h"\n',
+            "app/WXMain.cpp": '#include <wx/frame.h>\n',
+            "tests/gui/W.cpp": '#include <wx/uiaction.h>\n',
         })
         self.assertEqual(code, 0, out)
 
@@ -49,6 +57,21 @@ class CheckLayers(unittest.TestCase):
             ("fuzz/F.cpp", '#include "gui/W.h"\n', "fuzz/F.cpp:1:"),
             ("fuzz/G.cpp", '#include "testsupport/Problem.h"\n', "fuzz/G.cpp:1:"),
             ("persistence/Y.cpp", '#include "testsupport/Problem.h"\n', "persistence/Y.cpp:1:"),
+            # Every spelling of a higher folder counts: climbing out of the
+            # folder, through another folder, and in angle brackets.
+            ("structure/S1.cpp", '#include "../gui/WXCrystal.h"\n', "structure/S1.cpp:1:"),
+            ("structure/S2.cpp", '#include "structure/../gui/WXCrystal.h"\n', "structure/S2.cpp:1:"),
+            ("structure/S3.cpp", '#include "./structure/../diffraction/D.h"\n', "structure/S3.cpp:1:"),
+            ("structure/S4.cpp", '#include <gui/WXCrystal.h>\n', "structure/S4.cpp:1:"),
+            ("structure/sub/S5.cpp", '#include "../../gui/WXCrystal.h"\n', "structure/sub/S5.cpp:1:"),
+            ("structure/S6.cpp", '#include "../../outside.h"\n', "structure/S6.cpp:1:"),
+            # No window system or OpenGL below the windows.
+            ("structure/S7.cpp", '#include <wx/window.h>\n', "structure/S7.cpp:1:"),
+            ("diffraction/D1.cpp", '#include <GL/gl.h>\n', "diffraction/D1.cpp:1:"),
+            ("framework/F1.cpp", '#include "wx/string.h"\n', "framework/F1.cpp:1:"),
+            ("tests/structure/T2.cpp", '#include <wx/app.h>\n', "tests/structure/T2.cpp:1:"),
+            ("tests/app/T3.cpp", '#include <wx/app.h>\n', "tests/app/T3.cpp:1:"),
+            ("fuzz/H.cpp", '#include <GL/glu.h>\n', "fuzz/H.cpp:1:"),
             ("testsupport/P.cpp", '#include "tests/support/AtomDeviation.h"\n', "testsupport/P.cpp:1:"),
             ("testsupport/Q.cpp", '#include "gui/W.h"\n', "testsupport/Q.cpp:1:"),
         ]
@@ -60,6 +83,12 @@ class CheckLayers(unittest.TestCase):
         code, out = run({c[0]: c[1] for c in cases})
         self.assertEqual(code, 1)
         self.assertEqual(sum(1 for line in out.splitlines() if ": includes " in line), len(cases), out)
+
+    def test_the_listing_shows_the_include_as_written(self):
+        code, out = run({"structure/S.cpp": '#include <wx/window.h>\n#include "structure/../gui/W.h"\n'})
+        self.assertEqual(code, 1, out)
+        self.assertIn("structure/S.cpp:1: includes <wx/window.h>:", out)
+        self.assertIn('structure/S.cpp:2: includes "structure/../gui/W.h": gui/ is above this level', out)
 
 
 if __name__ == "__main__":

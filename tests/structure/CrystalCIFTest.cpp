@@ -361,5 +361,76 @@ TEST(CrystalCIF, TypeSymbolsAndShells)
     ExpectCheckerAgrees(Manifest(crystal, "c60.cif", "C60", false) + "end\n", "c60.txt");
 }
 
+// The formula of the cell's content divided by Z (the greatest common
+// divisor of whole counts), or of the asymmetric unit when the counts are
+// not whole; Hill order (C, H, then alphabetical; all alphabetical without C).
+TEST(CrystalCIF, FormulaSumIsTheContentPerFormulaUnitInHillOrder)
+{
+    CoutCapture quiet;
+    struct Site {
+        const char* symbol;
+        float x, y, z, occupancy;
+    };
+    struct Case {
+        const char* what;
+        const char* group;
+        std::vector<Site> sites;
+        const char* formula;
+    };
+    const float hair = 0.25f + 2e-6f;
+    const std::vector<Case> cases = {
+        // PbSO4 (anglesite): four sites on the mirror, one general (Z = 4);
+        // Pb held a hair off the mirror.
+        {"anglesite", "P n m a",
+         {{"Pb", 0.1879f, hair, 0.1671f, 1}, {"S", 0.0654f, 0.25f, 0.6841f, 1}, {"O", 0.9082f, 0.25f, 0.5954f, 1},
+          {"O", 0.1935f, 0.25f, 0.5432f, 1}, {"O", 0.0811f, 0.0272f, 0.8086f, 1}},
+         "'O4 Pb S'"},
+        {"carbon first, then hydrogen", "P 21/c",
+         {{"O", 0.2f, 0.4f, 0.1f, 1}, {"H", 0.11f, 0.21f, 0.31f, 1}, {"C", 0.1f, 0.2f, 0.3f, 1},
+          {"H", 0.12f, 0.22f, 0.32f, 1}, {"C", 0.3f, 0.1f, 0.4f, 1}, {"H", 0.13f, 0.23f, 0.33f, 1},
+          {"H", 0.14f, 0.24f, 0.34f, 1}},
+         "'C2 H4 O'"},
+        {"no carbon: hydrogen in the alphabet, ion charges dropped", "P -1",
+         {{"Na1+", 0, 0, 0, 1}, {"O2-", 0.2f, 0.3f, 0.1f, 1}, {"H", 0.3f, 0.35f, 0.15f, 1}},
+         "'H2 Na O2'"},
+        {"partly occupied: the asymmetric unit", "P -1",
+         {{"Fe2+", 0.1f, 0.2f, 0.3f, 0.5f}, {"O", 0.3f, 0.2f, 0.1f, 0.3f}, {"O", 0.4f, 0.1f, 0.2f, 1}},
+         "'Fe0.5 O1.3'"},
+        {"one element", "F m -3 m", {{"Cu", 0, 0, 0, 1}}, "Cu"},
+        {"no atoms", "P 1", {}, "?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Crystal crystal;
+        crystal.Init(8.482f, 5.398f, 6.959f, 90 * kDeg, 95 * kDeg, 90 * kDeg, c.group, "formula");
+        int n = 0;
+        for (const Site& site : c.sites) {
+            auto* power = new ScatteringPowerAtom(site.symbol + std::to_string(n), site.symbol, 1.0f);
+            crystal.AddScatteringPower(power);
+            auto* atom = new Atom(site.x, site.y, site.z, "A" + std::to_string(++n), power);
+            atom->Init(site.x, site.y, site.z, atom->GetName(), power, site.occupancy);
+            crystal.AddScatterer(atom);
+        }
+        EXPECT_EQ(Line(CIFText(crystal), "_chemical_formula_sum"), std::string("_chemical_formula_sum ") + c.formula);
+    }
+}
+
+// A shell counts its atoms: K3C60 (K on 8c and 4b, the ball on 4a) is
+// K12 C240 in the cell.
+TEST(CrystalCIF, FormulaSumCountsTheAtomsOfAShell)
+{
+    CoutCapture quiet;
+    Crystal crystal;
+    crystal.Init(14.24f, 14.24f, 14.24f, 90 * kDeg, 90 * kDeg, 90 * kDeg, "F m -3 m", "K3C60");
+    auto* ball = new ScatteringPowerFullerene;
+    auto* potassium = new ScatteringPowerAtom("K", "K1+", 1.0f);
+    crystal.AddScatteringPower(ball);
+    crystal.AddScatteringPower(potassium);
+    crystal.AddScatterer(new Atom(0, 0, 0, "Ball", ball));
+    crystal.AddScatterer(new Atom(0.25f, 0.25f, 0.25f, "K1", potassium));
+    crystal.AddScatterer(new Atom(0.5f, 0.5f, 0.5f, "K2", potassium));
+    EXPECT_EQ(Line(CIFText(crystal), "_chemical_formula_sum"), "_chemical_formula_sum 'C20 K'");
+}
+
 } // namespace
 } // namespace KestrixTest

@@ -42,25 +42,27 @@ TEST(ScatteringPowerFactorTest, XRayFormFactorIsTheFiveGaussianSum)
     EXPECT_NEAR(ScatteringPowerAtom("Fe", "Fe", 1.0f).GetScatteringFactor(data, -1)(0), 26.0f, 0.05f);
 }
 
-TEST(ScatteringPowerFactorTest, Y3PlusHasItsOwnFactorUpToItsRangeThenTheNeutralOne)
+// Y3+ has negative b1 and b4, yet its row holds over the whole range of the
+// fits: 35.98, 5.42 and 1.26 electrons at 0, 2 and 6 per angstrom (cctbx's
+// values), falling up to 5 and never taking the neutral atom's factor.
+TEST(ScatteringPowerFactorTest, Y3PlusHasItsOwnFactorUpToSixPerAngstrom)
 {
-    const std::vector<float> s = {0.0f, 0.5f, 1.5f, 2.0f, 2.01f, 3.0f, 6.0f};
+    std::vector<float> s;
+    for (int i = 0; i <= 60; ++i) s.push_back(0.1f * static_cast<float>(i));
     FixedReflections data(s);
     const QuorVector<float> ion = ScatteringPowerAtom("Y3+", "Y3+", 1.0f).GetScatteringFactor(data, -1);
     const QuorVector<float> neutral = ScatteringPowerAtom("Y", "Y", 1.0f).GetScatteringFactor(data, -1);
-    const float a[4] = {17.9268f, 9.1531f, 1.76795f, -33.108f};
-    const float b[4] = {1.35417f, 11.2145f, 22.6599f, -0.01319f};
-    EXPECT_NEAR(ion(0), 36.0f, 1e-3f);
+    EXPECT_NEAR(ion(0), 35.9772f, 2e-3f);
+    EXPECT_NEAR(ion(20), 5.4240f, 2e-3f);
+    EXPECT_NEAR(ion(60), 1.2635f, 2e-3f);
     EXPECT_NEAR(neutral(0), 39.0f, 0.05f);
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        SCOPED_TRACE(s[i]);
-        if (s[i] <= 2.0f) {
-            double expected = 40.2602;
-            for (int j = 0; j < 4; ++j) expected += a[j] * std::exp(-double(b[j]) * s[i] * s[i]);
-            EXPECT_NEAR(ion(static_cast<long>(i)), expected, 1e-3);
-        } else {
-            EXPECT_EQ(ion(static_cast<long>(i)), neutral(static_cast<long>(i)));
+    for (long i = 1; i < ion.size(); ++i) {
+        SCOPED_TRACE(s[static_cast<std::size_t>(i)]);
+        if (i <= 50) {
+            EXPECT_LT(ion(i), ion(i - 1));
         }
+        EXPECT_GT(ion(i), 1.25f);
+        EXPECT_NE(ion(i), neutral(i));
     }
 }
 

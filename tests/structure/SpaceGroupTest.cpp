@@ -8,7 +8,9 @@
 #include <cmath>
 #include <iomanip>
 #include <iostream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Kestrix {
@@ -381,7 +383,9 @@ TEST_F(SpaceGroupTest, RefusedSymbolKeepsThePreviousGroup)
     EXPECT_FALSE(sg.ChangeSymbol("xyz"));
     EXPECT_EQ(messages, (std::vector<std::string>{"Initializing spacegroup: xyz", "Initializing spacegroup: P 21/c",
                                                   "Initializing spacegroup: P 21/c... Done",
-                                                  "Could not understand spacegroup symbol: xyz"}));
+                                                  "Could not understand spacegroup symbol: xyz",
+                                                  "Spacegroup symbol \"xyz\": not in the symbol table; read "
+                                                  "as a Hall symbol: Error: Illegal symbol for centring type of cell"}));
     const std::string out = Output();
     EXPECT_EQ(out.rfind("An Error occured ! Cannot build SpaceGroup Info :Cannot understand Spacegroup Symbol !SpaceGroup:\n", 0), 0u)
         << out;
@@ -400,6 +404,66 @@ TEST_F(SpaceGroupTest, RefusedSymbolKeepsThePreviousGroup)
     }
     EXPECT_FALSE(sg.ChangeSymbol(std::string("P 1\0 2", 6))) << "an embedded NUL must not cut the symbol";
     EXPECT_EQ(sg.GetName(), "P 21/c");
+}
+
+// The last message of a refusal says why, as the parser found it.
+TEST_F(SpaceGroupTest, ARefusalGivesTheParsersReason)
+{
+    const struct {
+        std::string symbol;
+        const char* reason;
+    } cases[] = {
+        {"P 2 2 2 2", "Error: Need explicit axis symbol"},
+        {"P 21/c:1", "Error: Malformed matrix symbol"},
+        {"", "Error: Lattice type not specified"},
+        {"C 1", "no symmetry generator"},
+        {"P 2 (x,y", "Error: Malformed change-of-basis operator"},
+        {std::string("P 1\0 2", 6), "\"P 1  2\": it contains a NUL character"},
+    };
+    SpaceGroup sg;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        messages.clear();
+        EXPECT_FALSE(sg.ChangeSymbol(c.symbol));
+        ASSERT_GE(messages.size(), 2u);
+        EXPECT_EQ(messages[messages.size() - 2], "Could not understand spacegroup symbol: " + c.symbol);
+        EXPECT_NE(messages.back().find(c.reason), std::string::npos) << messages.back();
+        EXPECT_EQ(messages.back().rfind("Spacegroup symbol \"", 0), 0u) << messages.back();
+    }
+    // An accepted symbol after a refusal sends no reason.
+    messages.clear();
+    ASSERT_TRUE(sg.ChangeSymbol("P n m a"));
+    EXPECT_EQ(messages, (std::vector<std::string>{"Initializing spacegroup: P n m a",
+                                                  "Initializing spacegroup: P n m a... Done"}));
+}
+
+std::vector<std::string>& ThreadMessages()
+{
+    thread_local std::vector<std::string> texts;
+    return texts;
+}
+void CaptureOnThisThread(const std::string& text) { ThreadMessages().push_back(text); }
+
+// Two crystals may set their groups on two threads at once: each refusal
+// gets its own reason.
+TEST_F(SpaceGroupTest, ReasonsOfTwoThreadsDoNotMix)
+{
+    gUserMessageHook = &CaptureOnThisThread;
+    auto refuse = [](const std::string& symbol, const std::string& reason, int& wrong) {
+        SpaceGroup sg;
+        for (int i = 0; i < 200; ++i) {
+            ThreadMessages().clear();
+            sg.ChangeSymbol(symbol);
+            if (ThreadMessages().empty() || ThreadMessages().back().find(reason) == std::string::npos) ++wrong;
+        }
+    };
+    int wrongA = 0, wrongB = 0;
+    std::thread a(refuse, "P 2 2 2 2", "Need explicit axis symbol", std::ref(wrongA));
+    std::thread b(refuse, "", "Lattice type not specified", std::ref(wrongB));
+    a.join();
+    b.join();
+    EXPECT_EQ(wrongA, 0);
+    EXPECT_EQ(wrongB, 0);
 }
 
 TEST_F(SpaceGroupTest, ChangeSymbolAlwaysReinitialises)

@@ -17,7 +17,9 @@ writing test expected. Run by the tests; the argument is a manifest:
 gemmi 0.5.7's read_small_structure takes the space group from the H-M name
 and ignores the operations loop, so the group is also built from the loop
 (gemmi.Op of each line, gemmi.GroupOps, find_spacegroup_by_ops) and must be
-the group of the name, of the Hall symbol and of the IT number.
+the group of the name, of the Hall symbol and of the IT number. In every
+file with a named group and no shells, _chemical_formula_sum must be the
+formula of gemmi's own expansion of the sites into the cell.
 
 Prints one line per file that differs and the counts at the end; exits 1
 when a file differs or none was checked.
@@ -59,6 +61,37 @@ def same_points(ours, theirs, tol):
     if left:
         return "%d atoms against %d, one more at %s" % (len(theirs), len(ours), left[0])
     return None
+
+
+def formula_count(n):
+    if abs(n - 1) < 5e-5:
+        return ""
+    return ("%.4f" % n).rstrip("0").rstrip(".")
+
+
+def expected_formula(small, op_count):
+    """The formula sum of gemmi's cell content: divided by the greatest
+    common divisor of the counts when they are whole, else by the number of
+    operations (the asymmetric unit); Hill order."""
+    cell = {}
+    for s in small.get_all_unit_cell_sites():
+        if s.occ > 0:
+            cell[s.element.name] = cell.get(s.element.name, 0.0) + s.occ
+    cell = {k: v for k, v in cell.items() if v >= 5e-5}
+    if not cell:
+        return "?"
+    if all(round(v) >= 1 and abs(v - round(v)) < 1e-3 for v in cell.values()):
+        z = 0
+        for v in cell.values():
+            z = math.gcd(z, int(round(v)))
+        cell = {k: round(v) / z for k, v in cell.items()}
+    else:
+        cell = {k: v / op_count for k, v in cell.items()}
+    if "C" in cell:
+        order = ["C"] + (["H"] if "H" in cell else []) + sorted(k for k in cell if k not in ("C", "H"))
+    else:
+        order = sorted(cell)
+    return " ".join(k + formula_count(cell[k]) for k in order)
 
 
 def op_set(ops):
@@ -133,6 +166,18 @@ def check(case):
             why = same_points(case["sites"], by_name_sites, COORD_TOL)
             if why:
                 return "expansion by the name: " + why
+
+    # Shells add atoms that are no sites; the other files' formulas follow
+    # from gemmi's expansion of the sites.
+    formula = value(block, "_chemical_formula_sum")
+    if formula is None:
+        return "no _chemical_formula_sum"
+    with open(path) as f:
+        has_shells = "not an atom site" in f.read()
+    if not has_shells and hm is not None:
+        want = expected_formula(small, len(ops))
+        if (formula or "?") != want:
+            return "_chemical_formula_sum %r, the sites give %r" % (formula, want)
 
     if "atoms" in case:
         if len(small.sites) != len(case["atoms"]):

@@ -215,23 +215,17 @@ TEST(ElementTables, CarryThePublishedValues)
     EXPECT_EQ(fe3->c, -61.930725f);
     // f0(0) = c + sum a is about the electron count: 23 for Fe3+.
     EXPECT_NEAR(fe3->c + fa[0] + fa[1] + fa[2] + fa[3] + fa[4], 23.0f, 0.01f);
-    EXPECT_EQ(fe3->validUpTo, 0.0f);
-    EXPECT_EQ(fe3->beyond, nullptr);
 
-    // Y3+: the four-Gaussian fit of International Tables C (1992), 36
-    // electrons, up to sin(theta)/lambda 2 per A, then neutral Y.
+    // Y3+: the Waasmaier-Kirfel row like every other ion (36 electrons).
     const FormFactor5* y3 = FindFormFactor5("Y3+");
     ASSERT_NE(y3, nullptr);
-    const float ya[5] = {17.9268f, 9.1531f, 1.76795f, -33.108f, 0.0f};
-    const float yb[5] = {1.35417f, 11.2145f, 22.6599f, -0.01319f, 0.0f};
+    const float ya[5] = {46.660366f, 10.369686f, 4.623042f, -62.170834f, 17.471146f};
+    const float yb[5] = {-0.019971f, 13.180257f, 0.176398f, -0.016727f, 1.467348f};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(y3->a[i], ya[i]);
         EXPECT_EQ(y3->b[i], yb[i]);
     }
-    EXPECT_EQ(y3->c, 40.2602f);
-    EXPECT_NEAR(y3->c + ya[0] + ya[1] + ya[2] + ya[3], 36.0f, 1e-3f);
-    EXPECT_EQ(y3->validUpTo, 2.0f);
-    EXPECT_EQ(FindFormFactor5(y3->beyond), FindFormFactor5("Y"));
+    EXPECT_EQ(y3->c, 19.023842f);
 
     struct Neutron {
         const char* label;
@@ -371,6 +365,24 @@ TEST(InterpolateResonantTerms, GivesFPrimeAndFSecondAtAnEnergy)
     InterpolateResonantTerms("Fe", mid, &fp, &fs);
     EXPECT_NEAR(fp, 0.5f * (lo[0].f1 + lo[1].f1) - 26.0f, 1e-3f);
     EXPECT_NEAR(fs, 0.5f * (lo[0].f2 + lo[1].f2), 1e-3f);
+}
+
+// Si against cctbx's Henke table (0.25513 at Cu K-alpha1, 0.19992 at
+// 9.757 keV, where the 1993 file had a bump to 0.35): within 0.001.
+TEST(InterpolateResonantTerms, SiliconFollowsTheHenkeTableWithoutAGlitch)
+{
+    const struct {
+        float energy, fp, fs;
+    } cases[] = {{12398.4198f / 1.54056f, 0.25513f, 0.32491f}, {9757.0f, 0.19992f, 0.22399f},
+                 {9757.73f, 0.19990f, 0.22396f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.energy);
+        float fp = 0.0f;
+        float fs = 0.0f;
+        InterpolateResonantTerms("Si", c.energy, &fp, &fs);
+        EXPECT_NEAR(fp, c.fp, 1e-3f);
+        EXPECT_NEAR(fs, c.fs, 1e-3f);
+    }
 }
 
 TEST(InterpolateResonantTerms, LeavesTheMarkerWhereThereIsNoValue)

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/tables/spacegroup/SpaceGroupTestSupport.h"
@@ -232,6 +233,36 @@ TEST(SgOpsRecord, InternalErrorText)
     ClearSgError();
     RecordSgError("Error: first");
     EXPECT_STREQ(GetSgError(), "Error: first");
+    ClearSgError();
+}
+
+// Each thread has its own holder: a parse on one thread neither fills nor
+// clears the text another thread is about to read.
+TEST(SgOpsRecord, ErrorTextIsKeptPerThread)
+{
+    ClearSgError();
+    RecordSgError("Error: main");
+    std::string seen[2];
+    auto work = [&seen](int k, const char* text) {
+        for (int i = 0; i < 1000; ++i) {
+            ClearSgError();
+            RecordSgError(text);
+            std::this_thread::yield();
+            if (std::string(GetSgError()) != text) {
+                seen[k] = GetSgError();
+                return;
+            }
+        }
+        ClearSgError();
+        seen[k] = "ok";
+    };
+    std::thread a(work, 0, "Error: first thread");
+    std::thread b(work, 1, "Error: second thread");
+    a.join();
+    b.join();
+    EXPECT_EQ(seen[0], "ok");
+    EXPECT_EQ(seen[1], "ok");
+    EXPECT_STREQ(GetSgError(), "Error: main");
     ClearSgError();
 }
 
