@@ -10,6 +10,8 @@
 #include "diffraction/PowderWindowHooks.h"
 #include "diffraction/ProfileFunctions.h"
 #include "diffraction/Radiation.h"
+#include "framework/ConsoleLine.h"
+#include "framework/KernelCopy.h"
 #include "framework/KestrixException.h"
 #include "framework/RefinablePar.h"
 #include "structure/Crystal.h"
@@ -357,14 +359,20 @@ void PowderPatternDiffraction::CalcProfileMatrix() const
 namespace {
 
 // calc[k] += intensity * profile[k]: the inner loop of every powder trial, one
-// run per reflection over its profile row. Copies for AVX-512 and AVX2,
-// chosen at load time.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#endif
-void AddScaledProfile(float* __restrict calc, const float* __restrict profile, long count, float intensity)
+// run per reflection over its profile row, in one copy per vector unit.
+KESTRIX_KERNEL_BODY void AddScaledProfileBody(float* __restrict calc, const float* __restrict profile, long count,
+                                              float intensity)
 {
     for (long k = 0; k < count; ++k) calc[k] += intensity * profile[k];
+}
+
+KESTRIX_KERNEL_COPIES(AddScaledProfile,
+                      (float* __restrict calc, const float* __restrict profile, long count, float intensity),
+                      (calc, profile, count, intensity))
+
+void AddScaledProfile(float* calc, const float* profile, long count, float intensity)
+{
+    KESTRIX_KERNEL_CALL(AddScaledProfile, (calc, profile, count, intensity));
 }
 
 } // namespace
@@ -374,7 +382,8 @@ void PowderPatternDiffraction::PlaceProfile(long row, float intensity, long poin
     const long nbPoint = static_cast<long>(mCalcPattern.size());
     const long n = mSavedPowderReflProfileNbPoint;
     const long first = point - n;
-    if (first >= nbPoint) return;
+    // A row may lie wholly before the pattern's first point or after its last.
+    if (first >= nbPoint || first + 2 * n < 0) return;
     const long kBegin = std::max(0L, -first);
     const long kEnd = std::min(2 * n, nbPoint - 1 - first);
     // The two never overlap; saying so lets the compiler vectorise the loop.
@@ -458,7 +467,7 @@ void PowderPatternDiffraction::GetIntegrationLimits(const QuorVector<long>*& fir
     }
     CalcProfileMatrix();
     if (mClockIntegrationLimits < mClockProfileCalc) {
-        std::cout << " Integrated R/Rw-factors up to +/- " << kIntegrationHalfWidthText << "*FWHM" << std::endl;
+        (ConsoleLine() << " Integrated R/Rw-factors up to +/- " << kIntegrationHalfWidthText << "*FWHM").Write();
         const PowderPattern& parent = GetParent();
         mIntegratedReflMin.resize(mNbRefl);
         mIntegratedReflMax.resize(mNbRefl);

@@ -3,15 +3,15 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/KernelCopy.h"
+
 namespace Kestrix {
 
 namespace {
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define KESTRIX_SUM_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define KESTRIX_SUM_CLONES
-#endif
+// Each public sum has a copy per vector unit (framework/KernelCopy.h) into
+// which everything below is inlined.
+#define KESTRIX_SUM_INLINE inline __attribute__((always_inline))
 
 constexpr int kLanes = 8;
 
@@ -22,7 +22,7 @@ typedef float Floats __attribute__((vector_size(kLanes * sizeof(float))));
 typedef double Doubles __attribute__((vector_size(kLanes * sizeof(double))));
 
 // Points k .. k + 7 in double; past `end` the lanes read 0.
-inline Doubles Load(const float* __restrict p, long k, long end)
+KESTRIX_SUM_INLINE Doubles Load(const float* __restrict p, long k, long end)
 {
     Floats f = {};
     if (k + kLanes <= end) {
@@ -34,14 +34,14 @@ inline Doubles Load(const float* __restrict p, long k, long end)
 }
 
 // The lanes added pairwise in a fixed order.
-inline double Combine(Doubles v)
+KESTRIX_SUM_INLINE double Combine(Doubles v)
 {
     return ((v[0] + v[4]) + (v[2] + v[6])) + ((v[1] + v[5]) + (v[3] + v[7]));
 }
 
 // w x with the weights, x alone without.
 template <bool Weighted>
-inline Doubles Weigh(const Doubles& w, const Doubles& x)
+KESTRIX_SUM_INLINE Doubles Weigh(const Doubles& w, const Doubles& x)
 {
     if constexpr (Weighted) {
         return w * x;
@@ -51,7 +51,7 @@ inline Doubles Weigh(const Doubles& w, const Doubles& x)
 }
 
 template <bool Weighted>
-KESTRIX_SUM_CLONES void RSums(const float* __restrict calc, const float* __restrict obs, const float* __restrict w,
+KESTRIX_SUM_INLINE void RSums(const float* __restrict calc, const float* __restrict obs, const float* __restrict w,
                               long begin, long end, double& num, double& den)
 {
     Doubles n = {}, d = {};
@@ -67,7 +67,7 @@ KESTRIX_SUM_CLONES void RSums(const float* __restrict calc, const float* __restr
 }
 
 template <bool Weighted, bool Background, bool Two>
-KESTRIX_SUM_CLONES void FitSums(const float* __restrict c0, const float* __restrict c1, const float* __restrict obs,
+KESTRIX_SUM_INLINE void FitSums(const float* __restrict c0, const float* __restrict c1, const float* __restrict obs,
                                 const float* __restrict bkg, const float* __restrict w, long begin, long end,
                                 double* sums)
 {
@@ -96,7 +96,7 @@ KESTRIX_SUM_CLONES void FitSums(const float* __restrict c0, const float* __restr
 }
 
 template <bool Weighted, bool Background>
-void FitSumsFor(const float* c0, const float* c1, const float* obs, const float* bkg, const float* w, long begin,
+KESTRIX_SUM_INLINE void FitSumsFor(const float* c0, const float* c1, const float* obs, const float* bkg, const float* w, long begin,
                 long end, double* sums)
 {
     if (c1 != nullptr)
@@ -105,10 +105,8 @@ void FitSumsFor(const float* c0, const float* c1, const float* obs, const float*
         FitSums<Weighted, Background, false>(c0, c1, obs, bkg, w, begin, end, sums);
 }
 
-} // namespace
-
-void AddRFactorSums(const float* calc, const float* obs, const float* w, long begin, long end, double& num,
-                    double& den)
+KESTRIX_KERNEL_BODY void AddRFactorSumsBody(const float* calc, const float* obs, const float* w, long begin,
+                                            long end, double& num, double& den)
 {
     if (w != nullptr)
         RSums<true>(calc, obs, w, begin, end, num, den);
@@ -116,8 +114,8 @@ void AddRFactorSums(const float* calc, const float* obs, const float* w, long be
         RSums<false>(calc, obs, w, begin, end, num, den);
 }
 
-void AddProfileFitSums(const float* c0, const float* c1, const float* obs, const float* bkg, const float* w,
-                       long begin, long end, double* sums)
+KESTRIX_KERNEL_BODY void AddProfileFitSumsBody(const float* c0, const float* c1, const float* obs, const float* bkg,
+                                               const float* w, long begin, long end, double* sums)
 {
     if (w != nullptr) {
         if (bkg != nullptr)
@@ -132,8 +130,8 @@ void AddProfileFitSums(const float* c0, const float* c1, const float* obs, const
     }
 }
 
-KESTRIX_SUM_CLONES
-void SumScaledComponents(long nbUsed, const std::vector<const float*>& c, const std::vector<double>& s, float* calc)
+KESTRIX_KERNEL_BODY void SumScaledComponentsBody(long nbUsed, const std::vector<const float*>& c,
+                                                 const std::vector<double>& s, float* calc)
 {
     const std::size_t count = c.size();
     if (count == 0) {
@@ -158,6 +156,37 @@ void SumScaledComponents(long nbUsed, const std::vector<const float*>& c, const 
     const float* __restrict cl = c[count - 1];
     const double sl = s[count - 1];
     for (long k = 0; k < nbUsed; ++k) calc[k] = static_cast<float>(acc[k] + sl * cl[k]);
+}
+
+KESTRIX_KERNEL_COPIES(AddRFactorSums,
+                      (const float* calc, const float* obs, const float* w, long begin, long end, double& num,
+                       double& den),
+                      (calc, obs, w, begin, end, num, den))
+KESTRIX_KERNEL_COPIES(AddProfileFitSums,
+                      (const float* c0, const float* c1, const float* obs, const float* bkg, const float* w,
+                       long begin, long end, double* sums),
+                      (c0, c1, obs, bkg, w, begin, end, sums))
+KESTRIX_KERNEL_COPIES(SumScaledComponents,
+                      (long nbUsed, const std::vector<const float*>& c, const std::vector<double>& s, float* calc),
+                      (nbUsed, c, s, calc))
+
+} // namespace
+
+void AddRFactorSums(const float* calc, const float* obs, const float* w, long begin, long end, double& num,
+                    double& den)
+{
+    KESTRIX_KERNEL_CALL(AddRFactorSums, (calc, obs, w, begin, end, num, den));
+}
+
+void AddProfileFitSums(const float* c0, const float* c1, const float* obs, const float* bkg, const float* w,
+                       long begin, long end, double* sums)
+{
+    KESTRIX_KERNEL_CALL(AddProfileFitSums, (c0, c1, obs, bkg, w, begin, end, sums));
+}
+
+void SumScaledComponents(long nbUsed, const std::vector<const float*>& c, const std::vector<double>& s, float* calc)
+{
+    KESTRIX_KERNEL_CALL(SumScaledComponents, (nbUsed, c, s, calc));
 }
 
 } // namespace Kestrix

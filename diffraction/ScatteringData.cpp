@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "diffraction/Radiation.h"
-#include "diffraction/StructureFactorKernel.h"
 #include "framework/FormatFloat.h"
 #include "framework/KestrixException.h"
 #include "framework/RefinablePar.h"
@@ -100,9 +99,6 @@ void ScatteringData::RebuildHklArrays()
     mH2Pi.resize(n);
     mK2Pi.resize(n);
     mL2Pi.resize(n);
-    mHTab.resize(n);
-    mKTab.resize(n);
-    mLTab.resize(n);
     for (long i = 0; i < n; ++i) {
         mIntH(i) = IndexAsLong(mH(i));
         mIntK(i) = IndexAsLong(mK(i));
@@ -110,9 +106,6 @@ void ScatteringData::RebuildHklArrays()
         mH2Pi(i) = mH(i) * kTwoPi;
         mK2Pi(i) = mK(i) * kTwoPi;
         mL2Pi(i) = mL(i) * kTwoPi;
-        mHTab(i) = ReduceModTableSize(mIntH(i));
-        mKTab(i) = ReduceModTableSize(mIntK(i));
-        mLTab(i) = ReduceModTableSize(mIntL(i));
     }
     mNbReflUsed = mNbRefl;
     mClockHKL.Tick();

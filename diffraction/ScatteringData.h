@@ -144,8 +144,6 @@ protected:
     QuorVector<float> mH, mK, mL;
     QuorVector<long> mIntH, mIntK, mIntL;
     QuorVector<float> mH2Pi, mK2Pi, mL2Pi;
-    // Miller indices reduced modulo the sin/cos table size (tabulated phases).
-    QuorVector<int> mHTab, mKTab, mLTab;
     mutable QuorVector<float> mX, mY, mZ;
     QuorVector<int> mMultiplicity;
     mutable QuorVector<float> mSinThetaLambda;

@@ -12,6 +12,7 @@
 #include "diffraction/Radiation.h"
 #include "diffraction/ScatteringData.h"
 #include "diffraction/StructureFactorKernel.h"
+#include "framework/ConsoleLine.h"
 #include "framework/KestrixException.h"
 #include "structure/Crystal.h"
 #include "structure/ScatteringPower.h"
@@ -192,20 +193,19 @@ float CentroWeight(const PhaseSumInput& in, const ScatteringComponent& comp)
     return in.centro ? 2.0f * w : w;
 }
 
+// The position of a component as the sums take it: in the cell, and in the
+// approximate mode resolved to 1/10000 of it.
+float SumPosition(double x, bool useApproximation)
+{
+    return useApproximation ? ResolveApproximatePosition(x) : ReduceToCell(x);
+}
+
 // The cosines and sines of 2 pi m x for the setup's indices m along one axis.
-// The tabulated mode takes them at the position in 1/10000 of the cell, at
-// the indices (m * X) mod 10000, as the kernel of the general path does.
 // Whole vectors of terms are computed (the entries past the axis's own are
 // never read), so that the loops run without a tail.
-void FillAxisTerms(const FactorisedSetup& setup, int a, float x, bool useApproximation, float* c, float* sn)
+void FillAxisTerms(const FactorisedSetup& setup, int a, float x, float* c, float* sn)
 {
-    const int count = RoundUpToAxisVector(setup.size[a]);
-    if (useApproximation) {
-        const int X = ReduceModTableSize(static_cast<long>(x * kSinCosTableSize));
-        SinCosTableSeries(X, setup.lo[a], count, sn, c);
-    } else {
-        SinCos2PiSeries(x, setup.lo[a], count, sn, c);
-    }
+    SinCos2PiSeries(x, setup.lo[a], RoundUpToAxisVector(setup.size[a]), sn, c);
 }
 
 // Per-axis terms of each atom times per-reflection coefficients: no phase
@@ -229,8 +229,9 @@ void SumFactorised(const PhaseSumInput& in, std::vector<QuorVector<float>>& rg, 
         const long p = in.powerIndex(i);
         if (p < 0) continue;
         const ScatteringComponent& comp = in.components(i);
-        const float coord[3] = {comp.mX, comp.mY, comp.mZ};
-        for (int a = 0; a < 3; ++a) FillAxisTerms(setup, a, coord[a], in.useApproximation, terms[a][0], terms[a][1]);
+        const float coord[3] = {SumPosition(comp.mX, in.useApproximation), SumPosition(comp.mY, in.useApproximation),
+                                SumPosition(comp.mZ, in.useApproximation)};
+        for (int a = 0; a < 3; ++a) FillAxisTerms(setup, a, coord[a], terms[a][0], terms[a][1]);
         AccumulatePhasesFactorised(setup.ih.data(), setup.ik.data(), setup.il.data(), in.nUsed, setup.span,
                                    terms[0][0], terms[0][1], terms[1][0], terms[1][1], terms[2][0], terms[2][1],
                                    setup.coef.data(), setup.realPhases, CentroWeight(in, comp),
@@ -241,14 +242,15 @@ void SumFactorised(const PhaseSumInput& in, std::vector<QuorVector<float>>& rg, 
 // One phase per symmetric position of each atom, for every group. With the
 // inversion centre away from the origin, the positions are taken relative to
 // it and the phase of the centre is applied afterwards.
-void SumPerSymmetricPosition(const PhaseSumInput& in, const int* hTab, const int* kTab, const int* lTab,
-                             std::vector<QuorVector<float>>& rg, std::vector<QuorVector<float>>& ig)
+void SumPerSymmetricPosition(const PhaseSumInput& in, std::vector<QuorVector<float>>& rg,
+                             std::vector<QuorVector<float>>& ig)
 {
     const SgOps& ops = in.ops;
     double shift[3] = {0, 0, 0};
     if (in.centro && !in.inversionAtOrigin) {
         for (int c = 0; c < 3; ++c) shift[c] = ops.InvTr[c] / 24.0;
     }
+    const bool approx = in.useApproximation;
     const int nComponent = in.components.GetComponentCount();
     for (int i = 0; i < nComponent; ++i) {
         const long p = in.powerIndex(i);
@@ -257,20 +259,13 @@ void SumPerSymmetricPosition(const PhaseSumInput& in, const int* hTab, const int
         const float w = CentroWeight(in, comp);
         float* re = rg[p].data();
         float* im = in.centro ? nullptr : ig[p].data();
+        const double x = ReduceToCell(comp.mX), y = ReduceToCell(comp.mY), z = ReduceToCell(comp.mZ);
         for (int s = 0; s < ops.nRTMx; ++s) {
             const RTMx& m = ops.SeitzMx[s];
-            const double x = comp.mX, y = comp.mY, z = comp.mZ;
-            const float xs = static_cast<float>(m.R[0] * x + m.R[1] * y + m.R[2] * z + m.T[0] / 12.0 - shift[0]);
-            const float ys = static_cast<float>(m.R[3] * x + m.R[4] * y + m.R[5] * z + m.T[1] / 12.0 - shift[1]);
-            const float zs = static_cast<float>(m.R[6] * x + m.R[7] * y + m.R[8] * z + m.T[2] / 12.0 - shift[2]);
-            if (in.useApproximation) {
-                const int ix = ReduceModTableSize(static_cast<long>(xs * kSinCosTableSize));
-                const int iy = ReduceModTableSize(static_cast<long>(ys * kSinCosTableSize));
-                const int iz = ReduceModTableSize(static_cast<long>(zs * kSinCosTableSize));
-                AccumulatePhasesTabulated(hTab, kTab, lTab, in.nUsed, ix, iy, iz, w, re, im);
-            } else {
-                AccumulatePhasesExact(in.h, in.k, in.l, in.nUsed, xs, ys, zs, w, re, im);
-            }
+            const float xs = SumPosition(m.R[0] * x + m.R[1] * y + m.R[2] * z + m.T[0] / 12.0 - shift[0], approx);
+            const float ys = SumPosition(m.R[3] * x + m.R[4] * y + m.R[5] * z + m.T[1] / 12.0 - shift[1], approx);
+            const float zs = SumPosition(m.R[6] * x + m.R[7] * y + m.R[8] * z + m.T[2] / 12.0 - shift[2], approx);
+            AccumulatePhasesExact(in.h, in.k, in.l, in.nUsed, xs, ys, zs, w, re, im);
         }
     }
 }
@@ -325,7 +320,7 @@ void ScatteringData::CalcSinThetaLambda() const
     // Refused before anything is overwritten.
     const float lambda = radiation.GetWavelength()(0);
     if (!(lambda > 0.0f)) {
-        std::cout << "Wavelength not given in ScatteringData::CalcSinThetaLambda() !" << std::endl;
+        ConsoleLine::WriteText("Wavelength not given in ScatteringData::CalcSinThetaLambda() !\n");
         throw std::domain_error("ScatteringData::CalcSinThetaLambda(): the wavelength (" + std::to_string(lambda) +
                                 ") must be above 0");
     }
@@ -479,7 +474,7 @@ void ScatteringData::UpdateScatteringComponents() const
     for (long g = 0; sameContents && g < newMap.size(); ++g) sameContents = newMap(g) == mScatteringPowerIndex(g);
     for (int c = 0; sameContents && c < count; ++c) sameContents = newList(c) == mScatteringPowerIndex2(c);
     if (!sameContents) {
-        if (sameSize) std::cout << "->Contents of index has changed!" << std::endl;
+        if (sameSize) ConsoleLine::WriteText("->Contents of index has changed!\n");
         mScatteringPowerIndex = newMap;
         mScatteringPowerIndex2 = newList;
         mNbScatteringPower = count;
@@ -625,7 +620,7 @@ void ScatteringData::CalcGeometricStructureFactor(const ScatteringComponentList&
     if (nUsed > 0 && HasFactorisedSums(ops, centro))
         SumFactorised(in, rg, ig);
     else
-        SumPerSymmetricPosition(in, mHTab.data(), mKTab.data(), mLTab.data(), rg, ig);
+        SumPerSymmetricPosition(in, rg, ig);
 
     if (ops.nLTr > 1) {
         mCentringFactor.resize(nRefl);

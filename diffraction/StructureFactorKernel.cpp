@@ -1,9 +1,10 @@
 #include "diffraction/StructureFactorKernel.h"
 
-#include <atomic>
-#include <cmath>
 #include <iostream>
 #include <mutex>
+
+#include "framework/ConsoleLine.h"
+#include "framework/KernelCopy.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -13,31 +14,23 @@ namespace Kestrix {
 
 namespace {
 
-float gCosTable[kSinCosTableSize];
-float gSinTable[kSinCosTableSize];
-std::atomic<bool> gSinCosTablesBuilt{false};
-std::once_flag gSinCosTablesOnce;
+std::once_flag gApproximationNoteOnce;
 
 // Adding and removing 1.5 * 2^23 rounds a float to the nearest integer
-// (|v| < 2^22). It relies on strict IEEE arithmetic: this file must never be
-// built with -ffast-math, which would fold it away.
+// (|v| < 2^22; beyond, the result stays finite). It relies on strict IEEE
+// arithmetic: this file must never be built with -ffast-math, which would
+// fold it away.
 constexpr float kRoundMagic = 12582912.0f;
-
-// A copy of each kernel for processors with AVX-512 (16 floats) and with
-// AVX2 (8 floats and gathers), chosen at load time; the default copy runs
-// everywhere.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define KESTRIX_KERNEL_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define KESTRIX_KERNEL_CLONES
-#endif
 
 inline void SinCos2PiInline(float t, float& s, float& c)
 {
-    // Whole turns off first (exact), then quarter turns.
-    t -= static_cast<float>(static_cast<int>(t));
+    // Whole turns off first (exact, and no conversion to an integer that a
+    // large phase would overflow), then quarter turns.
+    t -= (t + kRoundMagic) - kRoundMagic;
     const float u = t * 4.0f;
     const float q = (u + kRoundMagic) - kRoundMagic;
+    // -2 .. 2; beyond 2^22 turns, where every float is whole, t keeps at
+    // most a few whole turns, never beyond an int.
     const int iq = static_cast<int>(q);
     const float a = (u - q) * 1.57079632679489662f;  // [-pi/4, pi/4]
     const float a2 = a * a;
@@ -54,63 +47,10 @@ inline void SinCos2PiInline(float t, float& s, float& c)
     s = sinSign * (sa + swap * (ca - sa));
 }
 
-// The tabulated functions at table index i (0..9999) by the polynomial of
-// SinCos2PiInline, with the quarter turn taken from the integer index so that
-// no table is read: an eighth of a turn is 1250 entries.
-inline void SinCosTableIndex(unsigned i, float& s, float& c)
-{
-    const unsigned q = (i + 1250u) / 2500u;  // 0..4, 4 being a whole turn
-    const float a = static_cast<float>(static_cast<int>(i) - static_cast<int>(q * 2500u)) *
-                    6.28318530717958648e-4f;  // [-pi/4, pi/4]
-    const float a2 = a * a;
-    const float sa =
-        a * (1.0f + a2 * (-1.66666667e-1f + a2 * (8.33333333e-3f + a2 * (-1.98412698e-4f + a2 * 2.75573192e-6f))));
-    const float ca =
-        1.0f + a2 * (-0.5f + a2 * (4.16666667e-2f + a2 * (-1.38888889e-3f + a2 * 2.48015873e-5f)));
-    const int iq = static_cast<int>(q);
-    const float swap = static_cast<float>(iq & 1);
-    const float cosSign = 1.0f - static_cast<float>((iq + 1) & 2);
-    const float sinSign = 1.0f - static_cast<float>(iq & 2);
-    c = cosSign * (ca + swap * (sa - ca));
-    s = sinSign * (sa + swap * (ca - sa));
-}
-
-} // namespace
-
-void InitSinCosTables()
-{
-    std::call_once(gSinCosTablesOnce, [] {
-        std::cout << "Init tabulated sin and cosine functions." << std::endl;
-        // The counter is single precision, each value computed in double.
-        float step = 0.0f;
-        for (int i = 0; i < kSinCosTableSize; ++i, step += 1.0f) {
-            const double arg = static_cast<double>(step) / 1591.5494;
-            gCosTable[i] = static_cast<float>(std::cos(arg));
-            gSinTable[i] = static_cast<float>(std::sin(arg));
-        }
-        gSinCosTablesBuilt.store(true, std::memory_order_release);
-    });
-}
-
-const float* GetCosTable()
-{
-    return gSinCosTablesBuilt.load(std::memory_order_acquire) ? gCosTable : nullptr;
-}
-
-const float* GetSinTable()
-{
-    return gSinCosTablesBuilt.load(std::memory_order_acquire) ? gSinTable : nullptr;
-}
-
-void SinCos2Pi(float t, float& s, float& c)
-{
-    SinCos2PiInline(t, s, c);
-}
-
-KESTRIX_KERNEL_CLONES
-void AddPowerContribution(int n, const float* __restrict rg, const float* __restrict ig,
-                          const float* __restrict sf, const float* __restrict tf, float fsecond, bool ignoreImag,
-                          float* __restrict re, float* __restrict im)
+KESTRIX_KERNEL_BODY void AddPowerContributionBody(int n, const float* __restrict rg, const float* __restrict ig,
+                                                  const float* __restrict sf, const float* __restrict tf,
+                                                  float fsecond, bool ignoreImag, float* __restrict re,
+                                                  float* __restrict im)
 {
     if (ignoreImag) {
         for (int j = 0; j < n; ++j) {
@@ -128,29 +68,15 @@ void AddPowerContribution(int n, const float* __restrict rg, const float* __rest
     }
 }
 
-KESTRIX_KERNEL_CLONES
-void SinCos2PiSeries(float x, int first, int count, float* __restrict s, float* __restrict c)
+KESTRIX_KERNEL_BODY void SinCos2PiSeriesBody(float x, int first, int count, float* __restrict s,
+                                             float* __restrict c)
 {
     for (int m = 0; m < count; ++m) SinCos2PiInline(static_cast<float>(first + m) * x, s[m], c[m]);
 }
 
-KESTRIX_KERNEL_CLONES
-void SinCosTableSeries(int X, int first, int count, float* __restrict s, float* __restrict c)
-{
-    // first * X reduced once; the steps m * X then stay far below 2^32.
-    long t0 = (static_cast<long>(first) * X) % kSinCosTableSize;
-    if (t0 < 0) t0 += kSinCosTableSize;
-    const unsigned u0 = static_cast<unsigned>(t0), ux = static_cast<unsigned>(X);
-    for (int m = 0; m < count; ++m) {
-        const unsigned i = (u0 + static_cast<unsigned>(m) * ux) % static_cast<unsigned>(kSinCosTableSize);
-        SinCosTableIndex(i, s[m], c[m]);
-    }
-}
-
-KESTRIX_KERNEL_CLONES
-void AccumulatePhasesExact(const float* __restrict h, const float* __restrict k,
-                           const float* __restrict l, int n, float x, float y, float z, float w,
-                           float* __restrict re, float* __restrict im)
+KESTRIX_KERNEL_BODY void AccumulatePhasesExactBody(const float* __restrict h, const float* __restrict k,
+                                                   const float* __restrict l, int n, float x, float y, float z,
+                                                   float w, float* __restrict re, float* __restrict im)
 {
     if (im == nullptr) {
         for (int j = 0; j < n; ++j) {
@@ -168,40 +94,46 @@ void AccumulatePhasesExact(const float* __restrict h, const float* __restrict k,
     }
 }
 
-KESTRIX_KERNEL_CLONES
-void AccumulatePhasesTabulated(const int* __restrict hr, const int* __restrict kr,
-                               const int* __restrict lr, int n, int X, int Y, int Z, float w,
-                               float* __restrict re, float* __restrict im)
+KESTRIX_KERNEL_COPIES(AddPowerContribution,
+                      (int n, const float* __restrict rg, const float* __restrict ig, const float* __restrict sf,
+                       const float* __restrict tf, float fsecond, bool ignoreImag, float* __restrict re,
+                       float* __restrict im),
+                      (n, rg, ig, sf, tf, fsecond, ignoreImag, re, im))
+KESTRIX_KERNEL_COPIES(SinCos2PiSeries, (float x, int first, int count, float* __restrict s, float* __restrict c),
+                      (x, first, count, s, c))
+KESTRIX_KERNEL_COPIES(AccumulatePhasesExact,
+                      (const float* __restrict h, const float* __restrict k, const float* __restrict l, int n,
+                       float x, float y, float z, float w, float* __restrict re, float* __restrict im),
+                      (h, k, l, n, x, y, z, w, re, im))
+
+} // namespace
+
+void InitSinCosTables()
 {
-    // All terms lie in 0..9999, so the sum is below 3e8: unsigned 32-bit
-    // arithmetic holds it and the remainder is never negative.
-    const unsigned ux = static_cast<unsigned>(X), uy = static_cast<unsigned>(Y),
-                   uz = static_cast<unsigned>(Z);
-    // The table entries themselves come from a polynomial: table loads are
-    // scalar gathers, the polynomial runs at the full vector width.
-    if (im == nullptr) {
-        for (int j = 0; j < n; ++j) {
-            const unsigned i = (static_cast<unsigned>(hr[j]) * ux + static_cast<unsigned>(kr[j]) * uy +
-                                static_cast<unsigned>(lr[j]) * uz) %
-                               static_cast<unsigned>(kSinCosTableSize);
-            float sv, cv;
-            SinCosTableIndex(i, sv, cv);
-            re[j] += w * cv;
-        }
-    } else {
-        for (int j = 0; j < n; ++j) {
-            const unsigned i = (static_cast<unsigned>(hr[j]) * ux + static_cast<unsigned>(kr[j]) * uy +
-                                static_cast<unsigned>(lr[j]) * uz) %
-                               static_cast<unsigned>(kSinCosTableSize);
-            float sv, cv;
-            SinCosTableIndex(i, sv, cv);
-            re[j] += w * cv;
-            im[j] += w * sv;
-        }
-    }
+    std::call_once(gApproximationNoteOnce,
+                   [] { ConsoleLine::WriteText("Init tabulated sin and cosine functions.\n"); });
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+void AddPowerContribution(int n, const float* rg, const float* ig, const float* sf, const float* tf, float fsecond,
+                          bool ignoreImag, float* re, float* im)
+{
+    KESTRIX_KERNEL_CALL(AddPowerContribution, (n, rg, ig, sf, tf, fsecond, ignoreImag, re, im));
+}
+
+void SinCos2PiSeries(float x, int first, int count, float* s, float* c)
+{
+    KESTRIX_KERNEL_CALL(SinCos2PiSeries, (x, first, count, s, c));
+}
+
+void AccumulatePhasesExact(const float* h, const float* k, const float* l, int n, float x, float y, float z, float w,
+                           float* re, float* im)
+{
+    KESTRIX_KERNEL_CALL(AccumulatePhasesExact, (h, k, l, n, x, y, z, w, re, im));
+}
+
+// Part of the AVX-512 copy only.
+#if defined(__x86_64__) && defined(__GNUC__) && \
+    (defined(KESTRIX_KERNEL_DISPATCH) || (defined(KESTRIX_KERNEL_COPY_ONLY) && KESTRIX_KERNEL_COPY_ONLY == 2))
 #define KESTRIX_FACTORISED_AVX512 1
 // The per-axis terms are read at a different offset for every reflection.
 // Compilers turn such loads into one scalar load per element; with AVX-512 a
@@ -248,19 +180,15 @@ __attribute__((target("avx512f"))) static void FactorisedAvx512(
     }
 }
 
-static bool HasAvx512()
-{
-    static const bool has = __builtin_cpu_supports("avx512f");
-    return has;
-}
 #endif
 
-KESTRIX_KERNEL_CLONES
-static void FactorisedPortable(const int* __restrict ih, const int* __restrict ik, const int* __restrict il,
-                               int n, const float* __restrict cx, const float* __restrict sx,
-                               const float* __restrict cy, const float* __restrict sy, const float* __restrict cz,
-                               const float* __restrict sz, const float* __restrict coef, bool realPhases, float w,
-                               float* __restrict re, float* __restrict im)
+KESTRIX_KERNEL_BODY void FactorisedPortableBody(const int* __restrict ih, const int* __restrict ik,
+                                                const int* __restrict il, int n, const float* __restrict cx,
+                                                const float* __restrict sx, const float* __restrict cy,
+                                                const float* __restrict sy, const float* __restrict cz,
+                                                const float* __restrict sz, const float* __restrict coef,
+                                                bool realPhases, float w, float* __restrict re,
+                                                float* __restrict im)
 {
     const float* __restrict c0 = coef;
     const float* __restrict c1 = coef + n;
@@ -323,20 +251,30 @@ static void FactorisedPortable(const int* __restrict ih, const int* __restrict i
     }
 }
 
+namespace {
+KESTRIX_KERNEL_COPIES(FactorisedPortable,
+                      (const int* __restrict ih, const int* __restrict ik, const int* __restrict il, int n,
+                       const float* __restrict cx, const float* __restrict sx, const float* __restrict cy,
+                       const float* __restrict sy, const float* __restrict cz, const float* __restrict sz,
+                       const float* __restrict coef, bool realPhases, float w, float* __restrict re,
+                       float* __restrict im),
+                      (ih, ik, il, n, cx, sx, cy, sy, cz, sz, coef, realPhases, w, re, im))
+} // namespace
+
 void AccumulatePhasesFactorised(const int* ih, const int* ik, const int* il, int n, int span, const float* cx,
                                 const float* sx, const float* cy, const float* sy, const float* cz,
                                 const float* sz, const float* coef, bool realPhases, float w, float* re,
                                 float* im)
 {
 #ifdef KESTRIX_FACTORISED_AVX512
-    if (realPhases && span <= kFactorisedRegisterSpan && HasAvx512()) {
+    if (realPhases && span <= kFactorisedRegisterSpan && GetKernelCopy() == KernelCopy::Avx512) {
         FactorisedAvx512(ih, ik, il, n, cx, sx, cy, sy, cz, sz, coef, w, re, im);
         return;
     }
 #else
     (void)span;
 #endif
-    FactorisedPortable(ih, ik, il, n, cx, sx, cy, sy, cz, sz, coef, realPhases, w, re, im);
+    KESTRIX_KERNEL_CALL(FactorisedPortable, (ih, ik, il, n, cx, sx, cy, sy, cz, sz, coef, realPhases, w, re, im));
 }
 
 } // namespace Kestrix

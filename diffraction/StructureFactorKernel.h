@@ -5,44 +5,59 @@
 // one atomic position over a run of reflections. They run for every atom,
 // symmetric position and reflection at every optimisation trial, so they take
 // contiguous single-precision arrays, allocate nothing and are written so the
-// compiler vectorises them.
+// compiler vectorises them. Each exists in one copy per vector unit
+// (framework/KernelCopy.h), all giving the same bits.
+
+#include <cmath>
 
 namespace Kestrix {
 
-// Number of entries of each tabulated function: entry i holds the function
-// at 2*pi*i/10000, so positions are resolved to 1/10000 of the cell.
-constexpr int kSinCosTableSize = 10000;
+// The approximate sums resolve positions to 1/10000 of the cell.
+constexpr int kApproximatePositionSteps = 10000;
 
-// The two process-wide tables, built once (thread-safe) on first call;
-// the first call writes "Init tabulated sin and cosine functions.".
+// Writes "Init tabulated sin and cosine functions." once per process, at the
+// first approximate calculation (thread-safe). The approximate sums need no
+// tables of their own: they are the exact sums at the resolved positions,
+// which are as fast.
 void InitSinCosTables();
-// Null until InitSinCosTables has run.
-const float* GetCosTable();
-const float* GetSinTable();
 
-// cos and sin of 2*pi*t (t in turns) by a polynomial after reduction to an
-// eighth of a turn; absolute error below 1e-6 for |t| < 2^20.
-void SinCos2Pi(float t, float& s, float& c);
+// A fractional coordinate reduced into [0, 1) by whole cells, in floating
+// point (so that no coordinate, however large, overflows a conversion to an
+// integer); a value that rounds to a whole cell gives 0. A value that is not
+// finite stays so. Asked for every atom at every trial: the whole number
+// below x is found by adding and removing 1.5 * 2^52 (round to nearest),
+// without the library's floor.
+inline float ReduceToCell(double x)
+{
+    constexpr double kRound = 6755399441055744.0;  // 1.5 * 2^52
+    double r;
+    if (std::fabs(x) < 2251799813685248.0) {  // 2^51: the rounding is exact below
+        const double nearest = (x + kRound) - kRound;
+        r = x - (nearest > x ? nearest - 1.0 : nearest);
+    } else {
+        r = x - std::floor(x);  // whole numbers but for halves; not finite: NaN
+    }
+    const float f = static_cast<float>(r);
+    return f >= 1.0f ? 0.0f : f;
+}
 
-// s[m], c[m] = SinCos2Pi((first + m) * x) for m < count.
+// The position as the approximate sums take it: reduced into the cell and
+// rounded to the nearest multiple of 1/10000 (ties to even; the cell edge
+// itself as 0).
+inline float ResolveApproximatePosition(double x)
+{
+    constexpr double kRound = 6755399441055744.0;  // 1.5 * 2^52
+    const double steps = (static_cast<double>(ReduceToCell(x)) * kApproximatePositionSteps + kRound) - kRound;
+    return steps >= kApproximatePositionSteps ? 0.0f : static_cast<float>(steps * (1.0 / kApproximatePositionSteps));
+}
+
+// s[m], c[m] = sin and cos of 2*pi*(first + m)*x for m < count.
 void SinCos2PiSeries(float x, int first, int count, float* s, float* c);
-
-// The tabulated functions at the indices ((first + m) * X) mod 10000 for
-// m < count (X in 0..9999): s[m], c[m] as the tabulated kernel computes them.
-void SinCosTableSeries(int X, int first, int count, float* s, float* c);
 
 // For j < n, with t = h[j]*x + k[j]*y + l[j]*z (turns):
 //   re[j] += w * cos(2*pi*t), and when im is not null im[j] += w * sin(2*pi*t).
 void AccumulatePhasesExact(const float* h, const float* k, const float* l, int n, float x, float y,
                            float z, float w, float* re, float* im);
-
-// Tabulated form. hr, kr, lr: the Miller indices reduced modulo 10000 into
-// 0..9999; X, Y, Z: the position in 1/10000 of the cell, reduced the same
-// way. The table index is (hr*X + kr*Y + lr*Z) mod 10000, which equals the
-// index of the integer phase h*X + k*Y + l*Z taken as a true modulo, and
-// never overflows. The tables must have been built.
-void AccumulatePhasesTabulated(const int* hr, const int* kr, const int* lr, int n, int X, int Y,
-                               int Z, float w, float* re, float* im);
 
 // Factorised form for groups whose rotations are all diagonal (every
 // triclinic, monoclinic and orthorhombic group in its usual settings): the
@@ -72,14 +87,6 @@ void AccumulatePhasesFactorised(const int* ih, const int* ik, const int* il, int
 // without the resonant term (ignoreImag) re[j] += rg[j] * a, im[j] += ig[j] * a.
 void AddPowerContribution(int n, const float* rg, const float* ig, const float* sf, const float* tf, float fsecond,
                           bool ignoreImag, float* re, float* im);
-
-// Reduces an integer modulo 10000 into 0..9999 (also for negative values).
-inline int ReduceModTableSize(long v)
-{
-    long r = v % kSinCosTableSize;
-    if (r < 0) r += kSinCosTableSize;
-    return static_cast<int>(r);
-}
 
 } // namespace Kestrix
 

@@ -1,6 +1,9 @@
+#include <cmath>
 #include <istream>
 #include <ostream>
+#include <string>
 
+#include "framework/KestrixException.h"
 #include "framework/RefinablePar.h"
 #include "persistence/XMLQuorTag.h"
 
@@ -45,7 +48,14 @@ void RefinablePar::ReadXML(std::istream& is, const XMLQuorTag& tag)
         }
     }
     // "<Par .../>" (not written by this system) has neither value nor end tag.
-    ReadXMLNumberElement(is, tag, [this](float value) { SetDisplayValue(value); });
+    // A value that is not finite would reach every calculation of its object.
+    ReadXMLNumberElement(is, tag, [this](float value) {
+        if (!std::isfinite(value) || !std::isfinite(value / mDisplayScale)) {
+            throw KestrixRefusal("RefinablePar::ReadXML(): the parameter \"" + GetName() + "\" cannot take the value " +
+                                 std::to_string(value));
+        }
+        SetDisplayValue(value);
+    });
 }
 
 } // namespace Kestrix

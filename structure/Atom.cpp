@@ -51,6 +51,7 @@ void Atom::LeavePowerClients()
 
 void Atom::Init(float x, float y, float z, const std::string& name, const ScatteringPower* power, float occupancy)
 {
+    RefuseNonFiniteCoordinates(name, x, y, z, "Atom::Init()");
     // Directly: renaming would rename the sub-object registry too.
     mName = name;
     if (power != mpScattPow) LeavePowerClients();

@@ -125,8 +125,6 @@ public:
     // when the components or the matrices changed, or when a wider
     // neighbourhood than the one it was built for is asked.
     void UpdateDistanceTable(float maxDist) const;
-    // Off: every pair is examined, as without the grid (for comparisons).
-    static void UseDistanceCellList(bool use);
     // Correction of every component into the component list.
     void CalcDynPopCorr(float overlapDist, float mergeDist) const;
     // Every correction 1.
@@ -224,12 +222,10 @@ private:
     // Scratch of the distance table: fixed-point copies and references.
     mutable QuorVector<int> mDistCopyXYZ;
     mutable QuorVector<int> mDistRefXYZ;
-    // The copies binned by grid cell for the neighbour lists, and whether the
-    // grid was used for the current table.
+    // The copies binned by grid cell for the neighbour lists.
     mutable std::vector<int> mDistCellStart;
     mutable std::vector<int> mDistCellItem;
     mutable std::vector<int> mDistCellXYZ;
-    mutable bool mDistTableUsedCells = true;
     // The scatterers and powers as the component list walks them, without the lock.
     mutable RegistrySnapshot<Scatterer> mScattererSnapshot;
     mutable RegistrySnapshot<ScatteringPower> mPowerSnapshot;

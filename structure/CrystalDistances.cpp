@@ -3,14 +3,15 @@
 #include "structure/Crystal.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <iostream>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "framework/ConsoleLine.h"
 #include "framework/CubicSpline.h"
+#include "framework/KernelCopy.h"
 #include "framework/KestrixException.h"
 #include "structure/ScatteringPower.h"
 
@@ -65,24 +66,23 @@ int ToFixed(double u)
     return std::isfinite(u) ? static_cast<int>(u * kFixedOne) : 0;
 }
 
-// The distance search and the reduction of the copies have a copy for
-// processors with AVX-512 and with AVX2, chosen at load time; the default
-// copy runs everywhere.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define KESTRIX_SEARCH_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define KESTRIX_SEARCH_CLONES
-#endif
-
 // Coordinates of copies reduced into the cell, in fixed point, in one loop
 // that vectorises.
-KESTRIX_SEARCH_CLONES
-void ReduceToFixed(const float* __restrict p, long count, int* __restrict fixed)
+// The distance search and this reduction have a copy per vector unit
+// (framework/KernelCopy.h).
+KESTRIX_KERNEL_BODY void ReduceToFixedBody(const float* __restrict p, long count, int* __restrict fixed)
 {
     for (long e = 0; e < count; ++e) {
         const double u = static_cast<double>(p[e]) + 8;
         fixed[e] = ToFixed(u - std::floor(u));
     }
+}
+
+KESTRIX_KERNEL_COPIES(ReduceToFixed, (const float* __restrict p, long count, int* __restrict fixed), (p, count, fixed))
+
+void ReduceToFixed(const float* p, long count, int* fixed)
+{
+    KESTRIX_KERNEL_CALL(ReduceToFixed, (p, count, fixed));
 }
 
 // A component's own coordinate, not reduced (fragments may reach outside the
@@ -116,8 +116,6 @@ struct FixedMetric {
         return (ox * ox + oy * oy + oz * oz) * kFixedScale2;
     }
 };
-
-std::atomic<bool> gUseDistanceCellList{true};
 
 // Up to this many copy-component pairs the grid is not used.
 constexpr long kDirectPairCount = 2048;
@@ -250,11 +248,11 @@ constexpr int kShortRun = 16;
 // the copies closer than keep2 (squared), grouped by reference, each group in
 // copy order. A copy lies in one cell, so it is met at most once per
 // reference, and the groups do not depend on the order the cells are read.
-KESTRIX_SEARCH_CLONES
-void FindNeighbours(const CellGrid& grid, const FixedMetric& metric, float keep2, const int* refXYZ, int n,
-                    const std::vector<int>& cellStart, const std::vector<int>& cellItem,
-                    const std::vector<int>& cellXYZ, std::vector<int>& neighbourStart,
-                    std::vector<int>& neighbourCopy, std::vector<float>& neighbourDist2)
+KESTRIX_KERNEL_BODY void FindNeighboursBody(const CellGrid& grid, const FixedMetric& metric, float keep2,
+                                            const int* refXYZ, int n, const std::vector<int>& cellStart,
+                                            const std::vector<int>& cellItem, const std::vector<int>& cellXYZ,
+                                            std::vector<int>& neighbourStart, std::vector<int>& neighbourCopy,
+                                            std::vector<float>& neighbourDist2)
 {
     neighbourStart.resize(n + 1);
     neighbourCopy.clear();
@@ -337,6 +335,23 @@ void FindNeighbours(const CellGrid& grid, const FixedMetric& metric, float keep2
     neighbourStart[n] = static_cast<int>(neighbourCopy.size());
 }
 
+KESTRIX_KERNEL_COPIES(FindNeighbours,
+                      (const CellGrid& grid, const FixedMetric& metric, float keep2, const int* refXYZ, int n,
+                       const std::vector<int>& cellStart, const std::vector<int>& cellItem,
+                       const std::vector<int>& cellXYZ, std::vector<int>& neighbourStart,
+                       std::vector<int>& neighbourCopy, std::vector<float>& neighbourDist2),
+                      (grid, metric, keep2, refXYZ, n, cellStart, cellItem, cellXYZ, neighbourStart, neighbourCopy,
+                       neighbourDist2))
+
+void FindNeighbours(const CellGrid& grid, const FixedMetric& metric, float keep2, const int* refXYZ, int n,
+                    const std::vector<int>& cellStart, const std::vector<int>& cellItem,
+                    const std::vector<int>& cellXYZ, std::vector<int>& neighbourStart,
+                    std::vector<int>& neighbourCopy, std::vector<float>& neighbourDist2)
+{
+    KESTRIX_KERNEL_CALL(FindNeighbours, (grid, metric, keep2, refXYZ, n, cellStart, cellItem, cellXYZ, neighbourStart,
+                                         neighbourCopy, neighbourDist2));
+}
+
 // Dynamical-occupancy index of each component's power, -1 without a power.
 void PowerIndices(const ScatteringComponentList& list, std::vector<int>& indices)
 {
@@ -349,11 +364,6 @@ void PowerIndices(const ScatteringComponentList& list, std::vector<int>& indices
 
 } // namespace
 
-void Crystal::UseDistanceCellList(bool use)
-{
-    gUseDistanceCellList.store(use, std::memory_order_relaxed);
-}
-
 float Crystal::WorkingDistance() const
 {
     return std::max(1.0f, mAntiBumpMaxDist);
@@ -364,8 +374,7 @@ void Crystal::UpdateDistanceTable(float maxDist) const
     const ScatteringComponentList& list = GetComponentList();
     UpdateMatrices();
     // A table built for a narrower neighbourhood lacks the copies now asked for.
-    if (mClockDistTable > mClockScattCompList && mClockDistTable > mClockMatrices && maxDist <= mDistTableMaxDist &&
-        mDistTableUsedCells == gUseDistanceCellList.load(std::memory_order_relaxed))
+    if (mClockDistTable > mClockScattCompList && mClockDistTable > mClockMatrices && maxDist <= mDistTableMaxDist)
         return;
 
     const int n = list.GetComponentCount();
@@ -405,9 +414,8 @@ void Crystal::UpdateDistanceTable(float maxDist) const
                              mOrthMatrix(1, 1), mOrthMatrix(1, 2), mOrthMatrix(2, 2)};
     const float keep2 = maxDist * maxDist * 1.0001f + 1e-6f;
     CellGrid grid;
-    mDistTableUsedCells = gUseDistanceCellList.load(std::memory_order_relaxed);
     // Few pairs: one run over all of them costs less than visiting cells.
-    if (mDistTableUsedCells && static_cast<long>(n) * nbCopy > kDirectPairCount)
+    if (static_cast<long>(n) * nbCopy > kDirectPairCount)
         GridCells(metric, maxDist, static_cast<int>(nbCopy), grid.cells);
 
     BinCopies(grid, mDistCopyXYZ.data(), static_cast<int>(nbCopy), mDistCellStart, mDistCellItem, mDistCellXYZ);
@@ -449,7 +457,7 @@ void Crystal::CalcDynPopCorr(float overlapDist, float mergeDist) const
         }
         if (found[i] == 0) {
             // Possible only when no copy landed in the asymmetric-unit box.
-            std::cout << "Crystal::CalcDynPopCorr():no neighbors !" << i << ":" << overlapDist << std::endl;
+            (ConsoleLine() << "Crystal::CalcDynPopCorr():no neighbors !" << i << ":" << overlapDist).Write();
             comp.mDynPopCorr = 1;
             continue;
         }

@@ -1,5 +1,8 @@
 #include "structure/Scatterer.h"
 
+#include <cmath>
+#include <string>
+
 #include "framework/KestrixException.h"
 #include "framework/RefinablePar.h"
 #include "structure/Crystal.h"
@@ -79,8 +82,23 @@ const std::string& Scatterer::GetClassName() const
     return className;
 }
 
+void Scatterer::RefuseNonFiniteCoordinates(const std::string& scatterer, float x, float y, float z,
+                                           const char* method)
+{
+    const float xyz[3] = {x, y, z};
+    for (int i = 0; i < 3; ++i) {
+        if (std::isfinite(xyz[i])) continue;
+        throw KestrixRefusal(std::string(method) + ": the coordinate " + "xyz"[i] + " of scatterer \"" + scatterer +
+                             "\" cannot be " + std::to_string(xyz[i]));
+    }
+}
+
 void Scatterer::MoveCoordinate(int i, float value, const char* method)
 {
+    if (!std::isfinite(value)) {
+        RefuseNonFiniteCoordinates(GetName(), i == 0 ? value : 0.0f, i == 1 ? value : 0.0f, i == 2 ? value : 0.0f,
+                                   (std::string("Scatterer::") + method).c_str());
+    }
     RefinablePar* par = GetPar(&mXYZ(i));
     if (par == nullptr)
         throw KestrixRefusal(std::string("Scatterer::") + method + ": scatterer " + GetName() +

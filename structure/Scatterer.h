@@ -65,6 +65,12 @@ public:
     bool HasCrystal() const { return mpCrystal != nullptr; }
 
 protected:
+    // A coordinate that is not finite would reach every calculation of the
+    // crystal: refused (KestrixRefusal naming the scatterer and the value)
+    // before anything is set. method: the operation, for the message.
+    static void RefuseNonFiniteCoordinates(const std::string& scatterer, float x, float y, float z,
+                                           const char* method);
+
     QuorVector<float> mXYZ;
     float mOccupancy = 1.0f;
     RefinableObjClock mClockScatterer;

@@ -84,6 +84,7 @@ ZScatterer::ZScatterer(const std::string& name, Crystal& crystal, float x, float
                        float psi)
     : mPhi(phi), mChi(chi), mPsi(psi), mZAtomRegistry("List of ZAtoms")
 {
+    RefuseNonFiniteCoordinates(name, x, y, z, "ZScatterer::ZScatterer()");
     SetName(name);
     mXYZ(0) = x;
     mXYZ(1) = y;

@@ -299,6 +299,49 @@ TEST(PowderDiffraction, PeaksAtThePatternsEndsAddOnlyThePointsOnThePattern)
     }
 }
 
+TEST(PowderDiffraction, PeaksAHalfWidthOrMoreOffThePatternAddOnlyWhatLandsOnIt)
+{
+    // The default widths are the same at every angle, so the half-width n
+    // does not depend on where the grid starts.
+    const float stepDeg = 0.01f;
+    const unsigned int count = 400;
+    long n;
+    float twoThetaDeg;
+    {
+        PhaseSetup probe(OneAtomCubic(5), 10, stepDeg, count);
+        probe.SetReflections({{1, 0, 0}});
+        n = probe.phase->HalfWidth();
+        twoThetaDeg = 2 * probe.phase->GetTheta()(0) / kDeg;
+    }
+    ASSERT_GT(n, 2);
+    // The peak d points before point 0, or d points after the last one, half
+    // a step off the grid (the index is truncated toward zero).
+    struct Case {
+        long d;
+        long landing;
+    };
+    const Case cases[] = {{n + 2, 0}, {n + 1, 0}, {n, 1}, {n - 1, 2}};
+    for (const bool below : {true, false}) {
+        for (const Case& c : cases) {
+            const float min = below ? twoThetaDeg + (c.d + 0.5f) * stepDeg
+                                    : twoThetaDeg - (count - 1 + c.d + 0.5f) * stepDeg;
+            PhaseSetup s(OneAtomCubic(5), min, stepDeg, count);
+            s.SetReflections({{1, 0, 0}});
+            const std::string what = std::string(below ? "below" : "above") + " by " + std::to_string(c.d) +
+                                     " points, half-width " + std::to_string(n);
+            const float twoTheta = 2 * s.phase->GetTheta()(0);
+            ASSERT_EQ(s.pattern->GetPointIndex(twoTheta), below ? -c.d : static_cast<long>(count) - 1 + c.d)
+                << what;
+            const QuorVector<float>& calc = s.phase->GetCalculatedPattern();
+            ASSERT_EQ(calc.size(), static_cast<long>(count)) << what;
+            ExpectSamePattern(calc, Placed(s, {{0, s.phase->Intensities()(0), twoTheta}}), what.c_str());
+            long nonZero = 0;
+            for (long i = 0; i < calc.size(); ++i) nonZero += calc(i) != 0.0f;
+            EXPECT_EQ(nonZero, c.landing) << what;
+        }
+    }
+}
+
 TEST(PowderDiffraction, AtomMovesRecomputeThePatternButNothingElse)
 {
     PhaseSetup s(MakeCrystal(6, 6, 6, 90, 90, 90, "P1", {{"C1", "C", 0.1f, 0.2f, 0.3f, 1.0f},

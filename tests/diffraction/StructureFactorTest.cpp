@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "diffraction/StructureFactorKernel.h"
 #include "structure/ScatteringPower.h"
@@ -211,12 +213,8 @@ TEST(StructureFactor, CentrosymmetricGroupWithTheCentreAtTheOriginIsReal)
     for (int j = 0; j < s.data.GetReflectionCount(); ++j) EXPECT_EQ(s.data.GetStructureFactorImag()(j), 0.0f);
 }
 
-TEST(StructureFactor, TabulatedPhasesUseATrueModulo)
+TEST(StructureFactor, ApproximatePositionsAreRoundedToATenThousandthOfTheCell)
 {
-    InitSinCosTables();
-    const float* cosTable = GetCosTable();
-    const float* sinTable = GetSinTable();
-    ASSERT_NE(cosTable, nullptr);
     ScatteringPowerAtom deuterium("D", "D", 1.0f);
     ListCrystal crystal;
     InitListCell(crystal);
@@ -227,49 +225,89 @@ TEST(StructureFactor, TabulatedPhasesUseATrueModulo)
     data.SetMaxSinThetaOvLambda(100.0f);
     data.StartOptimization(true, false);
 
-    // x' = -0.5: X = -5000; (1 0 0) reads entry 5000, the cosine -1.
+    // x' = -0.5 is half a cell: (1 0 0) gives the cosine -1, (997 0 0) too.
     data.GetStructureFactorReal();
     EXPECT_FLOAT_EQ(data.Rg(0)(0), -1.0f);
-    EXPECT_FLOAT_EQ(data.Rg(0)(1), cosTable[5000]);
+    EXPECT_NEAR(data.Rg(0)(1), -1.0f, 1e-5f);
 
-    // x' = -3.3 with h = 997: the phase h X is below -10000000, and its
-    // remainder is still taken into 0..9999.
-    crystal.list(0).mX = -3.3f;
-    data.GetStructureFactorReal();
-    const long X = static_cast<long>(-3.3f * 10000.0f);
-    const long phase = 997 * X;
-    ASSERT_LT(phase + 10000000, 0);
-    const long index = ((phase % 10000) + 10000) % 10000;
-    EXPECT_FLOAT_EQ(data.Rg(0)(1), cosTable[index]);
-    EXPECT_FLOAT_EQ(data.Ig(0)(1), sinTable[index]);
+    // Positions are taken at the nearest multiple of 1/10000, in the cell:
+    // 0.12346 as 0.1235 and -3.30005 as 0.6999 (in turns of 997 h).
+    struct Case {
+        float x;
+        double resolved;
+    };
+    for (const Case& c : {Case{0.12346f, 0.1235}, Case{-3.30005f, 0.6999}}) {
+        crystal.list(0).mX = c.x;
+        data.GetStructureFactorReal();
+        for (int j = 0; j < 2; ++j) {
+            const double phase = 6.283185307179586 * (j == 0 ? 1 : 997) * c.resolved;
+            EXPECT_NEAR(data.Rg(0)(j), std::cos(phase), 2e-4) << c.x << " " << j;
+            EXPECT_NEAR(data.Ig(0)(j), std::sin(phase), 2e-4) << c.x << " " << j;
+        }
+    }
     data.FinishOptimization();
 }
 
-TEST(StructureFactor, TablesAreBuiltOnceForAllThreads)
+TEST(StructureFactor, HugeCoordinatesGiveTheFactorsOfTheirPlaceInTheCell)
 {
-    const float* seen[2] = {nullptr, nullptr};
-    std::thread a([&] {
-        InitSinCosTables();
-        seen[0] = GetCosTable();
-    });
-    std::thread b([&] {
-        InitSinCosTables();
-        seen[1] = GetCosTable();
-    });
+    // Per symmetric position (P1, P 31) and factorised (P 21/c, P 21 21 21),
+    // exact and approximate: x is reduced into the cell in floating point.
+    ScatteringPowerAtom nickel("Ni", "Ni", 0.5f);
+    struct Case {
+        float x, inCell;
+    };
+    const Case cases[] = {{3e9f, 0.0f}, {1e30f, 0.0f}, {-7.25f, 0.75f}};
+    for (const char* symbol : {"P1", "P 31", "P 21/c", "P 21 21 21"}) {
+        for (const bool approximate : {false, true}) {
+            const auto factors = [&](float x) {
+                ListCrystal crystal;
+                crystal.Init(10, 10, 10, 90 * kDeg, 90 * kDeg, 120 * kDeg, symbol, "list");
+                crystal.list.AddComponent();
+                crystal.list(0) = ScatteringComponent{x, 0.13f, 0.27f, 1.0f, &nickel, 1.0f};
+                TestScatteringData data;
+                SetNeutronData(data, crystal, SomeReflections());
+                data.SetMaxSinThetaOvLambda(100.0f);
+                if (approximate) data.StartOptimization(true, false);
+                std::vector<float> f;
+                for (int j = 0; j < data.GetReflectionCount(); ++j) {
+                    f.push_back(data.GetStructureFactorReal()(j));
+                    f.push_back(data.GetStructureFactorImag()(j));
+                }
+                return f;
+            };
+            for (const Case& c : cases) {
+                const std::vector<float> far = factors(c.x), near = factors(c.inCell);
+                ASSERT_EQ(far.size(), near.size());
+                for (std::size_t j = 0; j < far.size(); ++j) {
+                    ASSERT_EQ(far[j], near[j]) << symbol << (approximate ? " approximate" : " exact") << ", x = "
+                                               << c.x << ", value " << j;
+                }
+            }
+        }
+    }
+}
+
+TEST(StructureFactor, TheApproximationIsAnnouncedOnceForAllThreads)
+{
+    testing::internal::CaptureStdout();
+    std::thread a([] { InitSinCosTables(); });
+    std::thread b([] { InitSinCosTables(); });
     a.join();
     b.join();
-    ASSERT_NE(seen[0], nullptr);
-    EXPECT_EQ(seen[0], seen[1]);
-    EXPECT_FLOAT_EQ(GetCosTable()[0], 1.0f);
-    EXPECT_NEAR(GetCosTable()[2500], 0.0f, 1e-6f);
-    EXPECT_FLOAT_EQ(GetSinTable()[2500], 1.0f);
-    EXPECT_NEAR(GetSinTable()[1234], std::sin(1234 / 1591.5494), 1e-7);
+    InitSinCosTables();
+    const std::string out = testing::internal::GetCapturedStdout();
+    // Earlier tests of this process may have written it already.
+    const std::string note = "Init tabulated sin and cosine functions.\n";
+    const std::size_t at = out.find(note);
+    if (at != std::string::npos) {
+        EXPECT_EQ(out.find(note, at + 1), std::string::npos) << out;
+    }
 }
 
 TEST(StructureFactor, ListingsAfterARunAreExactAgain)
 {
     NeutronSetup s(MakeCrystal(5, 6, 7, 90, 100, 90, "P 21/c",
-                               {{"Ni1", "Ni", 0.1111f, 0.2345f, 0.3789f, 0.5f}, {"O1", "O", 0.4321f, 0.0777f, 0.1919f, 0.9f}}),
+                               {{"Ni1", "Ni", 0.11113f, 0.23457f, 0.37891f, 0.5f}, {"O1", "O", 0.43217f, 0.07773f, 0.19195f, 0.9f}}),
                    SomeReflections());
     const QuorVector<float> exact = s.data.GetStructureFactorReal();
     s.data.StartOptimization(true, false);
@@ -511,14 +549,17 @@ TEST(StructureFactor, CopyComputesTheSameFactors)
 
 TEST(StructureFactor, PolynomialSineAndCosineOfTurns)
 {
+    // (first + m) * 0.0013 for m < count: -390 .. 390 turns, every quadrant,
+    // with a tail after the vector loop.
+    const int first = -300000, count = 600001;
+    std::vector<float> sn(count), cs(count);
+    SinCos2PiSeries(0.0013f, first, count, sn.data(), cs.data());
     float worst = 0;
-    for (long i = -300000; i <= 300000; ++i) {
-        const float t = i * 0.0013f; // -390 .. 390 turns, every quadrant
-        float s, c;
-        SinCos2Pi(t, s, c);
+    for (int m = 0; m < count; ++m) {
+        const float t = static_cast<float>(first + m) * 0.0013f;
         const double phase = 6.283185307179586 * static_cast<double>(t);
-        worst = std::max(worst, static_cast<float>(std::fabs(s - std::sin(phase))));
-        worst = std::max(worst, static_cast<float>(std::fabs(c - std::cos(phase))));
+        worst = std::max(worst, static_cast<float>(std::fabs(sn[m] - std::sin(phase))));
+        worst = std::max(worst, static_cast<float>(std::fabs(cs[m] - std::cos(phase))));
     }
     EXPECT_LT(worst, 1e-6f);
 

@@ -1,9 +1,11 @@
-// The distance table found through the grid of cells against the one that
-// examines every pair: the occupancy corrections, the anti-bump cost and the
-// table of minimal distances are the same, bit for bit, after the changes a
-// run and a user make.
+// The distance table found through the grid of cells against distances
+// computed here pair by pair over every symmetric copy, in double precision:
+// the occupancy corrections and the table of minimal distances agree (to the
+// table's fixed-point resolution) after the changes a run and a user make.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,52 +13,92 @@
 #include "structure/Atom.h"
 #include "structure/Crystal.h"
 #include "structure/ScatteringPowerAtom.h"
+#include "structure/SpaceGroup.h"
 
 namespace Kestrix {
 namespace {
 
 constexpr float kDeg = 0.017453292519943295f;
+constexpr double kOverlap = 1.0, kMerge = 0.1;  // as the component list asks
+constexpr double kMinDistance = 0.05;
+constexpr double kNeighbourhood = 4.0;          // of the table of minimal distances
+// A few units of 1/16384 of a 10 A cell edge.
+constexpr double kTolerance = 3e-3;
 
-struct Outcome {
-    std::vector<float> corr;
-    float cost = 0;
-    QuorMatrix<float> minDist;
+struct Reference {
+    std::vector<double> corr;
+    std::vector<double> minDist;  // n x n
 };
 
-Outcome Evaluate(Crystal& crystal, bool cells)
+// Every pair of components, every copy, the shortest fractional difference
+// modulo whole cells (the table's convention), in Cartesian terms.
+Reference BruteForce(const Crystal& crystal)
 {
-    Crystal::UseDistanceCellList(cells);
-    Outcome o;
-    crystal.GetComponentList();
-    crystal.CalcDynPopCorr(1.0f, 0.1f);
     const ScatteringComponentList& list = crystal.GetComponentList();
-    for (int i = 0; i < list.GetComponentCount(); ++i) o.corr.push_back(list(i).mDynPopCorr);
-    o.cost = crystal.BumpMergeCost();
-    o.minDist = crystal.GetMinDistanceTable(0.05f);
-    Crystal::UseDistanceCellList(true);
-    return o;
+    const int n = list.GetComponentCount();
+    Reference r;
+    r.corr.assign(n, 0.0);
+    r.minDist.assign(static_cast<std::size_t>(n) * n, 1e30);
+    for (int i = 0; i < n; ++i) {
+        double sum = 0;
+        for (int j = 0; j < n; ++j) {
+            const QuorMatrix<float> copies =
+                crystal.GetSpaceGroup().GetSymmetricPositions(list(j).mX, list(j).mY, list(j).mZ);
+            for (long k = 0; k < copies.rows(); ++k) {
+                double d[3] = {copies(k, 0) - static_cast<double>(list(i).mX),
+                               copies(k, 1) - static_cast<double>(list(i).mY),
+                               copies(k, 2) - static_cast<double>(list(i).mZ)};
+                for (double& v : d) v -= std::round(v);
+                float x = static_cast<float>(d[0]), y = static_cast<float>(d[1]), z = static_cast<float>(d[2]);
+                crystal.FractionalToOrthonormal(x, y, z);
+                const double dist = std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y +
+                                              static_cast<double>(z) * z);
+                double& m = r.minDist[static_cast<std::size_t>(i) * n + j];
+                if ((j != i || dist > kMinDistance) && dist < m) m = dist;
+                if (list(j).mpScattPow == list(i).mpScattPow && dist < kOverlap)
+                    sum += dist < kMerge ? 1.0 : (kOverlap - dist) / (kOverlap - kMerge);
+            }
+        }
+        r.corr[i] = 1.0 / sum;
+    }
+    return r;
 }
 
-void ExpectSameAsEveryPair(Crystal& crystal, const std::string& step)
+void ExpectAsBruteForce(Crystal& crystal, const std::string& step)
 {
     SCOPED_TRACE(step);
-    const Outcome grid = Evaluate(crystal, true);
-    const Outcome all = Evaluate(crystal, false);
-    ASSERT_EQ(grid.corr.size(), all.corr.size());
+    crystal.CalcDynPopCorr(static_cast<float>(kOverlap), static_cast<float>(kMerge));
+    const ScatteringComponentList& list = crystal.GetComponentList();
+    const QuorMatrix<float> minDist = crystal.GetMinDistanceTable(static_cast<float>(kMinDistance));
+    const Reference ref = BruteForce(crystal);
+    const int n = list.GetComponentCount();
     int corrected = 0;
-    for (std::size_t i = 0; i < grid.corr.size(); ++i) {
-        EXPECT_EQ(grid.corr[i], all.corr[i]) << i;
-        if (all.corr[i] < 1) ++corrected;
+    for (int i = 0; i < n; ++i) {
+        EXPECT_NEAR(list(i).mDynPopCorr, ref.corr[i], kTolerance) << "component " << i;
+        if (ref.corr[i] < 0.999) ++corrected;
     }
-    // The fixture must exercise both: overlaps and bumps.
+    // The fixture must exercise overlaps and bumps.
     EXPECT_GT(corrected, 0);
-    EXPECT_GT(all.cost, 0.0f);
-    EXPECT_EQ(grid.cost, all.cost);
-    ASSERT_EQ(grid.minDist.size(), all.minDist.size());
-    for (long e = 0; e < all.minDist.size(); ++e) ASSERT_EQ(grid.minDist(e), all.minDist(e)) << e;
+    EXPECT_GT(crystal.BumpMergeCost(), 0.0f);
+    ASSERT_EQ(minDist.rows(), n);
+    int found = 0;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const double d = ref.minDist[static_cast<std::size_t>(i) * n + j];
+            if (d < kNeighbourhood - 0.01) {
+                ++found;
+                ASSERT_NEAR(minDist(i, j), d, kTolerance) << "components " << i << ", " << j;
+            } else if (d > kNeighbourhood + 0.01 && minDist(i, j) != 0.0f) {
+                // Beyond the neighbourhood a copy may be found or not, but
+                // none closer than the closest.
+                ASSERT_GT(minDist(i, j), d - kTolerance) << "components " << i << ", " << j;
+            }
+        }
+    }
+    EXPECT_GT(found, n);
 }
 
-TEST(DistanceCellList, GivesWhatEveryPairGives)
+TEST(DistanceCellList, GivesWhatEveryPairOfCopiesGives)
 {
     // 60 atoms of two elements in a small oblique cell, so that identical
     // atoms overlap and others bump; one atom on the inversion centre.
@@ -79,7 +121,7 @@ TEST(DistanceCellList, GivesWhatEveryPairGives)
     crystal->SetAntiBumpDistance(*carbon, *carbon, 1.5f);
     crystal->SetAntiBumpDistance(*carbon, *oxygen, 2.5f);
     crystal->SetAntiBumpDistance(*oxygen, *oxygen, 2.0f, false);
-    ExpectSameAsEveryPair(*crystal, "start");
+    ExpectAsBruteForce(*crystal, "start");
 
     for (int round = 0; round < 3; ++round) {
         for (int i = 0; i < crystal->GetScattererCount(); ++i) {
@@ -88,7 +130,7 @@ TEST(DistanceCellList, GivesWhatEveryPairGives)
             s.SetY(s.GetY() + 0.05f * (next() - 0.5f));
             s.SetZ(s.GetZ() + 0.05f * (next() - 0.5f));
         }
-        ExpectSameAsEveryPair(*crystal, "moves " + std::to_string(round));
+        ExpectAsBruteForce(*crystal, "moves " + std::to_string(round));
     }
 
     // A swap: two atoms trade places.
@@ -101,25 +143,24 @@ TEST(DistanceCellList, GivesWhatEveryPairGives)
     b.SetX(ax);
     b.SetY(ay);
     b.SetZ(az);
-    ExpectSameAsEveryPair(*crystal, "swap");
+    ExpectAsBruteForce(*crystal, "swap");
 
     // A shorter, more oblique cell (a beyond the grid's first guess).
     crystal->GetPar(0L).SetValue(8.2f);
     crystal->GetPar(4L).SetValue(115 * kDeg);
-    ExpectSameAsEveryPair(*crystal, "cell");
+    ExpectAsBruteForce(*crystal, "cell");
 
-    // The lattice constraint off, with all angles away from 90 degrees.
+    // Other groups: triclinic, with all angles away from 90 degrees (the
+    // lattice constraint off), and orthorhombic with many copies.
+    ASSERT_TRUE(crystal->GetSpaceGroup().ChangeSymbol("P -1"));
+    ExpectAsBruteForce(*crystal, "P -1");
     crystal->GetOption(1L).SetChoice(1);
     crystal->GetPar(3L).SetValue(84 * kDeg);
     crystal->GetPar(5L).SetValue(97 * kDeg);
-    ExpectSameAsEveryPair(*crystal, "lattice option");
-
-    // Other groups: triclinic, and orthorhombic with many copies.
-    ASSERT_TRUE(crystal->GetSpaceGroup().ChangeSymbol("P -1"));
-    ExpectSameAsEveryPair(*crystal, "P -1");
+    ExpectAsBruteForce(*crystal, "lattice option");
     crystal->GetOption(1L).SetChoice(0);
     ASSERT_TRUE(crystal->GetSpaceGroup().ChangeSymbol("P b c a"));
-    ExpectSameAsEveryPair(*crystal, "P b c a");
+    ExpectAsBruteForce(*crystal, "P b c a");
 }
 
 } // namespace
