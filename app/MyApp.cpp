@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/log.h>
+
 #include "app/StartUp.h"
 #include "app/WXQuorMainFrame.h"
 #include "framework/KestrixException.h"
@@ -23,11 +25,25 @@ void ShowFailure(const std::string& text)
 // Hands the factory to the toolkit while static objects are built.
 const wxAppInitializer RegisterAppFactory(CreateMyApp);
 
+bool gToolkitFailed = false;
+
 } // namespace
 
 wxAppConsole* CreateMyApp() { return new MyApp; }
 
+bool ToolkitFailedToStart() { return gToolkitFailed; }
+
 MyApp::~MyApp() = default;
+
+bool MyApp::Initialize(int& argCount, wxChar** args)
+{
+    // The toolkit's message ("is DISPLAY set properly?") does not say that the
+    // program can run without windows: main reports the failure instead.
+    wxLogNull quiet;
+    if (wxApp::Initialize(argCount, args)) return true;
+    gToolkitFailed = true;
+    return false;
+}
 
 bool MyApp::OnInit()
 {

@@ -11,6 +11,9 @@ namespace Kestrix {
 class MyApp : public wxApp {
 public:
     ~MyApp() override;
+    // The toolkit's own start, whose failure (no display to open windows on)
+    // is remembered for the program to report in its own words.
+    bool Initialize(int& argCount, wxChar** args) override;
     bool OnInit() override;
     // A failure that escaped a window's command is shown to the user and the
     // program goes on, rather than ending with the user's unsaved work.
@@ -20,6 +23,9 @@ public:
 
 // The application factory handed to the toolkit at static initialisation.
 wxAppConsole* CreateMyApp();
+
+// Whether the toolkit could not start (no display): set by MyApp::Initialize.
+bool ToolkitFailedToStart();
 
 } // namespace Kestrix
 

@@ -63,6 +63,13 @@ void AddRegistryPage(wxNotebook* notebook, ObjRegistry<T>& registry, const wxStr
     notebook->AddPage(page, label, true);
 }
 
+// The objects a working-set file holds at its top level.
+long WorkingSetObjectCount()
+{
+    return gCrystalRegistry.GetCount() + gDiffractionDataSingleCrystalRegistry.GetCount() +
+           gPowderPatternRegistry.GetCount() + gOptimizationObjRegistry.GetCount();
+}
+
 } // namespace
 
 void InstallProgramWindowHooks()
@@ -116,6 +123,11 @@ WXQuorMainFrame::WXQuorMainFrame(const wxString& title, const wxPoint& pos, cons
     AddRegistryPage<DiffractionDataSingleCrystal>(notebook, gDiffractionDataSingleCrystalRegistry,
                                                   "Single Crystal Diffraction", 500);
     AddRegistryPage<OptimizationObj>(notebook, gOptimizationObjRegistry, "Global Optimization", 500);
+
+    // Smaller, the toolkit cannot place the notebook's tabs (it complains at
+    // every resize) and the page in front has no room left; at this size the
+    // menus, a page with its tab arrows and the status bar still show.
+    SetMinSize(FromDIP(wxSize(360, 240)));
 
     Show(true);
     Layout();
@@ -182,10 +194,26 @@ void WXQuorMainFrame::OnLoad(wxCommandEvent&)
     if (RefuseWhileOptimizing()) return;
     const wxString path = GetFileChooser()(this, "Choose File :", "*.xml", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (path.empty()) return;
+    const long before = WorkingSetObjectCount();
     try {
         LoadAllObjectsXML(path.utf8_string());
     } catch (...) {
-        ReportFailure("Could not load '" + path + "'");
+        // The objects of the file read whole before the failure stay, and
+        // those loaded before are untouched: the user is told which is which.
+        const long loaded = WorkingSetObjectCount() - before;
+        wxString kept;
+        if (loaded <= 0)
+            kept = "No object of the file was loaded.";
+        else if (loaded == 1)
+            kept = "1 object of the file, read before the failure, was loaded.";
+        else
+            kept = wxString::Format("%ld objects of the file, read before the failure, were loaded.", loaded);
+        const std::string why = DescribeCurrentFailure();
+        std::cerr << "Kestrix: could not load '" << path.utf8_string() << "': " << why << std::endl;
+        GetDialogFunctions().messageBox(this,
+                                        "Could not load '" + path + "':\n" + wxString::FromUTF8(why) + "\n\n" +
+                                            kept + "\nThe objects loaded before are unchanged.",
+                                        "Error", wxOK | wxICON_ERROR);
     }
 }
 

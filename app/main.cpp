@@ -9,9 +9,23 @@
 
 #ifdef KESTRIX_WITH_GUI
 #include <wx/init.h>
+
+#include "app/MyApp.h"
 #endif
 
 using namespace Kestrix;
+
+namespace {
+
+// Windows were asked for but cannot be had: one line saying why and how to
+// run without them.
+int RefuseWindows(const std::string& why)
+{
+    std::cerr << "Kestrix: " << why << "; run it with -nogui, which needs no windows (-h for help)" << std::endl;
+    return kExitStatusFailed;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -20,9 +34,10 @@ int main(int argc, char** argv)
 #ifdef KESTRIX_WITH_GUI
     // The toolkit creates the application object through its registered
     // factory and calls MyApp::OnInit, which runs the same start-up.
-    return wxEntry(argc, argv);
+    const int status = wxEntry(argc, argv);
+    if (ToolkitFailedToStart()) return RefuseWindows("no display to open the windows on");
+    return status;
 #else
-    std::cerr << "Kestrix: this build has no windows; run it with -nogui (-h for help)" << std::endl;
-    return kExitStatusFailed;
+    return RefuseWindows("this build has no windows");
 #endif
 }

@@ -3,6 +3,8 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include "diffraction/DiffractionDataSingleCrystal.h"
+#include "diffraction/PowderPattern.h"
 #include "framework/RefinableObj.h"
 #include "gui/NumberText.h"
 #include "gui/StringConversion.h"
@@ -24,6 +26,17 @@ std::string CostFunctionLabel(const RefinableObj& obj, int index, bool withEqual
         name = "(no cost function " + std::to_string(index) + ")";
     }
     return obj.GetName() + ":" + name + (withEqualSign ? "=" : "");
+}
+
+// Data without observations have no R factor to show. Asked first, so that
+// a refresh never makes the library refuse (and rescue-save the whole
+// working set) for a state that puts nothing at risk.
+bool HasNoObservations(const RefinableObj& obj)
+{
+    if (const auto* data = dynamic_cast<const DiffractionDataSingleCrystal*>(&obj)) return !data->HasObservedData();
+    if (const auto* pattern = dynamic_cast<const PowderPattern*>(&obj))
+        return pattern->GetObservedPattern().size() == 0;
+    return false;
 }
 } // namespace
 
@@ -51,18 +64,22 @@ WXCostFunction::WXCostFunction(wxWindow* parentWindow, RefinableObj* obj, int id
 void WXCostFunction::PullFromObject()
 {
     float value = 0;
-    bool known = true;
-    try {
-        value = object->GetCostFunctionValue(costFunctionIndex);
-    } catch (...) {
-        // An object that cannot compute it yet (no data, no crystal) shows no value.
-        known = false;
+    Shown shown = Shown::value;
+    if (HasNoObservations(*object)) {
+        shown = Shown::noData;
+    } else {
+        try {
+            value = object->GetCostFunctionValue(costFunctionIndex);
+        } catch (...) {
+            // An object that cannot compute it yet (no crystal) shows no value.
+            shown = Shown::nothing;
+        }
     }
     {
         auto lock = LockCopies();
-        if (known != valueKnown || (known && !(value == lastValue))) {
+        if (shown != shownState || (shown == Shown::value && !(value == lastValue))) {
             lastValue = value;
-            valueKnown = known;
+            shownState = shown;
             needsUpdate = true;
         }
     }
@@ -77,7 +94,8 @@ void WXCostFunction::PushToControls()
         auto lock = LockCopies();
         if (needsUpdate) {
             write = true;
-            if (valueKnown) text = FormatFixed(lastValue);
+            if (shownState == Shown::value) text = FormatFixed(lastValue);
+            if (shownState == Shown::noData) text = "no data";
             needsUpdate = false;
         }
     }

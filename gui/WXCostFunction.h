@@ -21,7 +21,8 @@ public:
     WXCostFunction(wxWindow* parent, RefinableObj* obj, int fieldId, int costFunctionIndex,
                    OptimizationObj* optimization, unsigned long slot);
 
-    // Asks the object for the value (any thread; it is computed on request).
+    // Asks the object for the value (any thread; it is computed on request),
+    // unless its data have no observations.
     void PullFromObject() override;
     // The value with "%f", then the weight row (main thread).
     void PushToControls() override;
@@ -35,8 +36,10 @@ private:
     RefinableObj* object;
     int costFunctionIndex;
     float lastValue = 0;
-    // False while the object could not give a value.
-    bool valueKnown = false;
+    // What the value text shows: the value, "no data" (data without
+    // observations) or nothing (the object could not give a value).
+    enum class Shown { nothing, noData, value };
+    Shown shownState = Shown::nothing;
     wxTextCtrl* valueText;
     WXFieldParLinked<float>* weightRow;
 };

@@ -1,6 +1,9 @@
 #include "gui/WXFieldOption.h"
 
+#include <algorithm>
+
 #include <wx/choice.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 
 #include "framework/RefObjOpt.h"
@@ -8,6 +11,31 @@
 #include "gui/StringConversion.h"
 
 namespace Kestrix {
+
+namespace {
+
+// Scrolls the nearest scrolled window holding window as the wheel would have
+// scrolled it had the pointer been over the page itself.
+void ScrollPageByWheel(wxWindow* window, const wxMouseEvent& event)
+{
+    wxScrollHelper* page = nullptr;
+    for (wxWindow* w = window->GetParent(); w != nullptr && page == nullptr; w = w->GetParent()) {
+        page = dynamic_cast<wxScrollHelper*>(w);
+        if (w->IsTopLevel()) break;
+    }
+    if (page == nullptr || event.GetWheelDelta() == 0) return;
+    int lines = event.GetWheelRotation() * event.GetLinesPerAction() / event.GetWheelDelta();
+    if (lines == 0) lines = event.GetWheelRotation() > 0 ? 1 : -1;
+    int x = 0, y = 0;
+    page->GetViewStart(&x, &y);
+    // A turn away from the user (positive rotation) moves the view up.
+    if (event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL)
+        page->Scroll(std::max(0, x + lines), y);
+    else
+        page->Scroll(x, std::max(0, y - lines));
+}
+
+} // namespace
 
 wxBEGIN_EVENT_TABLE(WXFieldOption, WXField)
     EVT_CHOICE(ID_WXFIELD_TEXT, WXFieldOption::OnChoice)
@@ -20,7 +48,19 @@ WXFieldOption::WXFieldOption(wxWindow* parentWindow, int id, RefObjOpt* opt)
     for (int i = 0; i < opt->GetChoiceCount(); ++i) names.Add(ToWxString(opt->GetChoiceName(i)));
     choice = new wxChoice(this, ID_WXFIELD_TEXT, wxDefaultPosition, wxDefaultSize, names);
     rowSizer->Add(choice, 0, wxALIGN_CENTER_VERTICAL);
+    choice->Bind(wxEVT_MOUSEWHEEL, &WXFieldOption::OnChoiceWheel, this);
     Layout();
+}
+
+void WXFieldOption::OnChoiceWheel(wxMouseEvent& event)
+{
+    // The toolkit turns a list under the pointer even without the focus:
+    // scrolling a long panel past it would change an option unseen.
+    if (choice->HasFocus()) {
+        event.Skip();
+        return;
+    }
+    ScrollPageByWheel(this, event);
 }
 
 WXFieldOption::~WXFieldOption()

@@ -44,6 +44,9 @@ public:
 
 private:
     void OnChoice(wxCommandEvent& event);
+    // A wheel turn over the list changes the choice only when the list has
+    // the keyboard focus; otherwise it scrolls the page that holds the row.
+    void OnChoiceWheel(wxMouseEvent& event);
 
     RefObjOpt* option;
     int shownChoice = -1;

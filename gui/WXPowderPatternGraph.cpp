@@ -143,6 +143,14 @@ WXPowderPatternGraph::AxisRange WXPowderPatternGraph::GetAxisRange()
     return range;
 }
 
+std::vector<wxRect> WXPowderPatternGraph::GetLabelRects()
+{
+    TakeBusyFlag(1);
+    std::vector<wxRect> copy = labelRects;
+    ReleaseBusyFlag();
+    return copy;
+}
+
 QuorVector<float> WXPowderPatternGraph::GetObservedCurve()
 {
     TakeBusyFlag(1);
@@ -190,7 +198,12 @@ std::string WXPowderPatternGraph::PointerStatusText(float twoTheta, float intens
 
 bool WXPowderPatternGraph::Render(wxDC& dc, const wxSize& size)
 {
-    if (isBusy.load()) return false;
+    if (isBusy.load()) {
+        // Whoever holds the flag (new data, the mouse) may not ask for a
+        // repaint after it: without this one the window would stay blank.
+        PostRefresh();
+        return false;
+    }
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
     TakeBusyFlag(10);
@@ -223,6 +236,7 @@ void WXPowderPatternGraph::DrawLocked(wxDC& dc, int width, int height)
         }
     }
     leftMargin = lm;
+    labelRects.clear();
     dc.SetPen(*wxBLACK_PEN);
     dc.DrawLine(lm, height - m, lm, m);
     dc.DrawLine(lm, height - m, width, height - m);
@@ -231,22 +245,40 @@ void WXPowderPatternGraph::DrawLocked(wxDC& dc, int width, int height)
     // A flat range (one point, a constant curve) is drawn over a span of 1.
     const double ySpan = yMax > yMin ? static_cast<double>(yMax) - yMin : 1.0;
     const double xSpan = xMax > xMin ? static_cast<double>(xMax) - xMin : 1.0;
-    // Ticks outside the axes (the first one may lie below the range) are left out.
+    // Ticks outside the axes (the first one may lie below the range) are left
+    // out. Every tick inside gets its mark; a label that would touch the one
+    // before it is left out, so that a dense axis stays readable.
+    constexpr int kLabelGap = 2;
+    bool haveLabel = false;
+    int lastLabelTop = 0;
     for (const TickLabel& label : yLabels) {
         const float t = label.value;
         int y;
         if (t < yMin || !ToPixel((h - m) - (t - yMin) * (h - 2 * m) / ySpan, y)) continue;
         dc.DrawLine(lm - 3, y, lm + 3, y);
-        dc.DrawText(label.text, lm - 3 - label.width, y - label.height / 2);
+        const wxRect where(lm - 3 - label.width, y - label.height / 2, label.width, label.height);
+        if (haveLabel && where.GetBottom() + kLabelGap >= lastLabelTop) continue;
+        dc.DrawText(label.text, where.GetX(), where.GetY());
+        labelRects.push_back(where);
+        haveLabel = true;
+        lastLabelTop = where.GetTop();
     }
     wxCoord textWidth = 0, textHeight = 0;
+    haveLabel = false;
+    int lastLabelRight = 0;
     for (float t : TickValues(xMin, xMax)) {
         int x;
         if (t < xMin || !ToPixel((t - xMin) * (w - lm) / xSpan + lm, x)) continue;
         dc.DrawLine(x, height - m - 3, x, height - m + 3);
         const wxString label = ToWxString(FormatGeneral(t));
         dc.GetTextExtent(label, &textWidth, &textHeight);
-        dc.DrawText(label, x - textWidth / 2, height - m + textHeight);
+        const wxRect where(x - textWidth / 2, height - m + textHeight, textWidth, textHeight);
+        // Nor is one the window's right edge would cut ("3" for 30).
+        if (where.GetRight() >= width || (haveLabel && where.GetLeft() <= lastLabelRight + kLabelGap)) continue;
+        dc.DrawText(label, where.GetX(), where.GetY());
+        labelRects.push_back(where);
+        haveLabel = true;
+        lastLabelRight = where.GetRight();
     }
 
     // Points are placed by their index in the shown range. Each segment
@@ -306,11 +338,17 @@ void WXPowderPatternGraph::OnMouse(wxMouseEvent& event)
     }
     const float twoTheta = (pointer.x - lm) * (xMax - xMin) / (size.GetWidth() - lm) + xMin;
     const float intensity = (size.GetHeight() - m - pointer.y) * (yMax - yMin) / (size.GetHeight() - 2 * m) + yMin;
-    long pointIndex = 0;
-    if (graphOwner != nullptr)
-        pointIndex = graphOwner->GetPowderPattern()->GetPointIndex(static_cast<float>(twoTheta * kDegreeToRadian));
-    if (wxStatusBar* status = graphFrame->GetStatusBar())
-        status->SetStatusText(ToWxString(PointerStatusText(twoTheta, intensity, pointIndex)), 0);
+    // Outside the axes the numbers would name no point of the graph (a
+    // negative 2theta left of them): the status shows nothing there.
+    const bool inPlot = xMax >= 0 && pointer.x >= lm && pointer.y >= m && pointer.y <= size.GetHeight() - m;
+    wxString statusText;
+    if (inPlot) {
+        long pointIndex = 0;
+        if (graphOwner != nullptr)
+            pointIndex =
+                graphOwner->GetPowderPattern()->GetPointIndex(static_cast<float>(twoTheta * kDegreeToRadian));
+        statusText = ToWxString(PointerStatusText(twoTheta, intensity, pointIndex));
+    }
 
     if (event.Dragging() && event.LeftIsDown() && !isDragging) {
         isDragging = true;
@@ -365,10 +403,32 @@ void WXPowderPatternGraph::OnMouse(wxMouseEvent& event)
             after = After::popup;
         }
     }
-    // Released before the menu: its "&Update" leads to SetPattern.
+    // Released before the status text, which repaints the frame at once (the
+    // graph would find the flag held and stay blank), and before the menu,
+    // whose "&Update" leads to SetPattern.
     ReleaseBusyFlag();
+    ShowPointerStatus(statusText);
     if (after == After::refresh) PostRefresh();
     if (after == After::popup) GetDialogFunctions().popupMenu(this, popupMenu, pointer);
+}
+
+void WXPowderPatternGraph::ShowPointerStatus(const wxString& text)
+{
+    wxStatusBar* status = graphFrame->GetStatusBar();
+    if (status == nullptr) return;
+    if (!text.empty()) {
+        // The field is as wide as the text (with the bar's margins), so that
+        // the intensity and the point index are never cut off.
+        const int needed = status->GetTextExtent(text).GetWidth() + 2 * status->GetBorderX() + 16;
+        if (needed > statusFieldWidth) {
+            statusFieldWidth = needed;
+            std::vector<int> widths(static_cast<std::size_t>(status->GetFieldsCount()), -1);
+            widths[0] = needed;
+            if (widths.size() == 1) widths[0] = -1;
+            status->SetStatusWidths(static_cast<int>(widths.size()), widths.data());
+        }
+    }
+    if (status->GetStatusText(0) != text) status->SetStatusText(text, 0);
 }
 
 void WXPowderPatternGraph::OnMenuUpdate(wxCommandEvent& /*event*/)

@@ -52,7 +52,8 @@ public:
     void ResetAxisLimits();
 
     // Clears dc and draws the graph for a window of that size. Nothing at all
-    // (false) when the busy flag is held.
+    // (false) when the busy flag is held: a repaint is then asked for again,
+    // so that the window is not left blank once the flag is free.
     bool Render(wxDC& dc, const wxSize& size);
 
     // The owner is going first: the graph must not call it any more.
@@ -76,6 +77,9 @@ public:
     wxFrame* GetFrame() const { return graphFrame; }
     // The left margin of the last drawing: wide enough for the intensity labels.
     int GetLeftMargin();
+    // Where the tick labels of the last drawing went, intensity labels first.
+    // A tick whose label would touch the one before it has no label.
+    std::vector<wxRect> GetLabelRects();
     WXPowderPattern* GetOwner() const { return graphOwner; }
 
     // Tick values of an axis from lo to hi: a step of 1 to 9 times a power
@@ -93,6 +97,9 @@ protected:
     // The drawing itself; caller holds the busy flag.
     void DrawLocked(wxDC& dc, int width, int height);
     void PostRefresh();
+    // Main thread, busy flag free: the pointer text into the frame's first
+    // status field, widened to show it whole.
+    void ShowPointerStatus(const wxString& text);
 
     WXPowderPattern* graphOwner;
     wxFrame* graphFrame;
@@ -107,6 +114,9 @@ protected:
     float yMax = -1, yMin = -1;
     float xMin = -1, xMax = -1;
     int firstShown = 0, lastShown = -1;
+    std::vector<wxRect> labelRects;
+    // The width given to the status field, 0 while the frame's own.
+    int statusFieldWidth = 0;
     std::atomic<bool> isBusy{false};
     bool isDragging = false;
     float dragStart2Theta = 0, dragStartIntensity = 0;

@@ -1,12 +1,16 @@
 #include "GuiTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include <wx/menu.h>
 #include <wx/notebook.h>
@@ -343,6 +347,60 @@ TEST_F(MainFrameTest, AFailedLoadOrSaveIsShownAndTheWindowGoesOn)
     EXPECT_EQ(gOptimizationObjRegistry.GetCount(), 1);
 }
 
+TEST_F(MainFrameTest, AFailedLoadWritesNoFileKeepsEveryObjectAndCountsWhatItLoaded)
+{
+    // The emergency save writes the working set, as in the program.
+    InstallWorkingSetWriter();
+    Crystal* before = new Crystal;
+    before->SetName("already here");
+    before->GetPar(0L).SetValue(7.5f);
+    const auto files = [] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::string complete = "  <Crystal Name=\"one\" SpaceGroup=\"P1\">\n  </Crystal>\n"
+                                 "  <Crystal Name=\"two\" SpaceGroup=\"P1\">\n  </Crystal>\n";
+    struct Case {
+        const char* what;
+        std::string content;
+        long loaded;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"cut inside the third object", "<Kestrix>\n" + complete + "  <Crystal Name=\"cut\"", 2,
+         "2 objects of the file"},
+        {"data on a crystal the file lacks",
+         "<Kestrix>\n" + complete.substr(0, complete.size() / 2) +
+             "  <DiffractionDataSingleCrystal Name=\"d\" Crystal=\"nowhere\">\n"
+             "  </DiffractionDataSingleCrystal>\n</Kestrix>\n",
+         1, "1 object of the file"},
+        {"no root element", "nothing here\n", 0, "No object of the file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream("broken.xml") << c.content;
+        const std::vector<std::string> filesBefore = files();
+        const long crystalsBefore = gCrystalRegistry.GetCount();
+        const size_t messagesBefore = MessagesWithCaption("Error").size();
+        AnswerFileDialogs("broken.xml");
+        SendMenuCommand(mainFrame, MENU_FILE_LOAD);
+        const std::vector<std::string> errors = MessagesWithCaption("Error");
+        ASSERT_EQ(errors.size(), messagesBefore + 1);
+        const std::string& message = errors.back();
+        EXPECT_NE(message.find("broken.xml"), std::string::npos) << message;
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        EXPECT_EQ(files(), filesBefore) << "no rescue copy of the working set";
+        EXPECT_EQ(gCrystalRegistry.GetCount() + gDiffractionDataSingleCrystalRegistry.GetCount(),
+                  crystalsBefore + c.loaded);
+        EXPECT_EQ(&gCrystalRegistry.GetByIndex(0), before);
+        EXPECT_EQ(before->GetName(), "already here");
+        EXPECT_FLOAT_EQ(before->GetPar(0L).GetValue(), 7.5f);
+    }
+    EXPECT_EQ(gDiffractionDataSingleCrystalRegistry.GetCount(), 0) << "the object that failed is not kept";
+}
+
 TEST_F(MainFrameTest, CommandsThatTouchTheWorkingSetWaitForARunningOptimisation)
 {
     // A run on a worker thread that only ends when asked to.
@@ -385,6 +443,80 @@ TEST_F(MainFrameTest, CommandsThatTouchTheWorkingSetWaitForARunningOptimisation)
     // Once the run has ended they work again.
     SendMenuCommand(mainFrame, MENU_OBJECT_CREATE_CRYSTAL);
     EXPECT_EQ(gCrystalRegistry.GetCount(), 1);
+}
+
+// What the toolkit writes on standard error while a block runs (its
+// criticals go there, not through any hook of ours).
+class StderrCapture {
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        saved = dup(2);
+        file = std::tmpfile();
+        if (file != nullptr) dup2(fileno(file), 2);
+    }
+    ~StderrCapture() { Restore(); }
+    std::string Text()
+    {
+        Restore();
+        std::string text;
+        if (file == nullptr) return text;
+        std::rewind(file);
+        for (int c; (c = std::fgetc(file)) != EOF;) text.push_back(static_cast<char>(c));
+        return text;
+    }
+
+private:
+    void Restore()
+    {
+        if (saved < 0) return;
+        std::fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+        saved = -1;
+    }
+    int saved = -1;
+    std::FILE* file = nullptr;
+};
+
+// Runs the event loop for a while, so that a resize reaches the toolkit's layout.
+void Settle()
+{
+    for (int i = 0; i < 20; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+    }
+}
+
+TEST_F(MainFrameTest, TheWindowKeepsASizeAtWhichItsMenusPagesAndStatusBarFit)
+{
+    const wxSize least = mainFrame->GetMinSize();
+    ASSERT_TRUE(least.IsFullySpecified()) << "the window has a minimum size";
+    EXPECT_LE(least.GetWidth(), 550);
+    EXPECT_LE(least.GetHeight(), 400);
+    std::string logged;
+    {
+        StderrCapture capture;
+        for (const wxSize& wanted : {wxSize(220, 170), wxSize(120, 90), wxSize(1, 1)}) {
+            mainFrame->SetSize(wanted);
+            Settle();
+            EXPECT_GE(mainFrame->GetSize().GetWidth(), least.GetWidth());
+            EXPECT_GE(mainFrame->GetSize().GetHeight(), least.GetHeight());
+        }
+        logged = capture.Text();
+    }
+    EXPECT_EQ(logged.find("Gtk-CRITICAL"), std::string::npos) << logged;
+    // At the smallest size the page in front still has room below its tabs,
+    // the status bar and the menus their height.
+    mainFrame->SetSize(least);
+    Settle();
+    wxWindow* page = notebook->GetCurrentPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_GE(page->GetClientSize().GetHeight(), 60);
+    EXPECT_GE(page->GetClientSize().GetWidth(), 150);
+    EXPECT_GT(mainFrame->GetStatusBar()->GetSize().GetHeight(), 10);
+    EXPECT_GT(mainFrame->GetMenuBar()->GetSize().GetHeight(), 10);
 }
 
 TEST_F(MainFrameTest, ExitClosesTheWindow)

@@ -31,6 +31,7 @@ public:
     void HoldFlag() { TakeBusyFlag(1); }
     void ReleaseFlag() { ReleaseBusyFlag(); }
     bool Dragging() const { return isDragging; }
+    bool FlagHeld() const { return isBusy.load(); }
 };
 
 std::vector<float> Expected(float first, float step, int count)
@@ -292,6 +293,148 @@ TEST_F(GraphTest, PointerPositionGoesToTheStatusBar)
     // Beyond the window: nothing.
     Mouse(wxEVT_MOTION, 601, 100, false);
     EXPECT_EQ(StatusText(), WXPowderPatternGraph::PointerStatusText(10, 250, 0));
+    // Over the window but outside the axes (left of the intensity axis the
+    // 2theta would be negative; above or below them): no numbers at all.
+    for (const wxPoint& outside : {wxPoint(20, 200), wxPoint(300, 20), wxPoint(300, 380)}) {
+        Mouse(wxEVT_MOTION, 150, 100, false);
+        Mouse(wxEVT_MOTION, outside.x, outside.y, false);
+        EXPECT_EQ(StatusText(), "") << outside.x << "," << outside.y;
+    }
+}
+
+TEST_F(GraphTest, StatusFieldShowsThePointerTextWhole)
+{
+    // Five-digit intensities and a four-digit point index: the longest text
+    // of a usual pattern, in a frame of the graph's default width.
+    QuorVector<float> obs(4001), calc(4001);
+    obs = 15000.0f;
+    calc = 19990.0f;
+    graph->SetPattern(obs, calc, 0.0f, static_cast<float>(0.025 * kDegToRad));
+    graph->SetSize(0, 0, 500, 300);
+    // The bar as the frame lays it out at that width (the toolkit resizes
+    // the frame itself only later).
+    wxStatusBar* status = graphFrame->GetStatusBar();
+    status->SetSize(500, status->GetSize().GetHeight());
+    Mouse(wxEVT_MOTION, 300, 100, false);
+    const std::string text = StatusText();
+    ASSERT_NE(text.find("pixel=#"), std::string::npos) << text;
+    // Room for the text and the bar's margins on both sides of it.
+    wxRect field;
+    ASSERT_TRUE(status->GetFieldRect(0, field));
+    EXPECT_GE(field.GetWidth(), status->GetTextExtent(ToWxString(text)).GetWidth() + 10) << text;
+    // The second field keeps what is left of the bar.
+    ASSERT_TRUE(status->GetFieldRect(1, field));
+    EXPECT_GT(field.GetWidth(), 0);
+}
+
+TEST_F(GraphTest, DenseIntensityTicksKeepTheirMarksButNotTouchingLabels)
+{
+    // The graph's default size with a maximum just under 20000: a tick every
+    // 1000, 20 of them in 200 pixels.
+    // 2theta from 10 to 30.05: the tick at 30 lies at the window's right edge.
+    QuorVector<float> obs(402), calc(402);
+    obs = 1000.0f;
+    calc = 500.0f;
+    calc(0) = 0.0f;
+    obs(200) = 19990.0f;
+    graph->SetPattern(obs, calc, static_cast<float>(10 * kDegToRad), static_cast<float>(0.05 * kDegToRad));
+    ASSERT_EQ(WXPowderPatternGraph::TickValues(0, 19990).size(), 20u);
+    wxBitmap bitmap(500, 300);
+    {
+        wxMemoryDC dc(bitmap);
+        ASSERT_TRUE(graph->Render(dc, wxSize(500, 300)));
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    const int lm = graph->GetLeftMargin();
+    // Every tick has its mark, labelled or not.
+    for (int i = 0; i < 20; ++i) {
+        const int y = static_cast<int>(250 - i * 1000.0 * 200 / 19990);
+        EXPECT_TRUE(HasColour(image, lm - 2, y, *wxBLACK)) << "tick " << i;
+    }
+    const std::vector<wxRect> labels = graph->GetLabelRects();
+    int intensityLabels = 0;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        if (labels[i].GetRight() < lm) ++intensityLabels;
+        EXPECT_TRUE(wxRect(0, 0, 500, 300).Contains(labels[i])) << "label " << i << " is cut by the window's edge";
+        for (std::size_t j = 0; j < i; ++j) {
+            wxRect grown = labels[j];
+            grown.Inflate(1);
+            EXPECT_FALSE(grown.Intersects(labels[i])) << "labels " << j << " and " << i << " touch";
+        }
+    }
+    EXPECT_GE(intensityLabels, 5) << "enough labels are left to read the axis";
+    EXPECT_LT(intensityLabels, 20);
+    EXPECT_GE(labels.size() - intensityLabels, 10u) << "the 2theta labels have room: all kept";
+}
+
+// A status bar that notes whether the graph's busy flag is held when its
+// text changes: that is when the toolkit repaints the frame's damaged parts,
+// the graph among them, at once.
+class FlagWatchingStatusBar : public wxStatusBar {
+public:
+    FlagWatchingStatusBar(wxFrame* parent, TestGraph* watched) : wxStatusBar(parent), graph(watched) {}
+    int changes = 0;
+    int whileHeld = 0;
+
+protected:
+    void DoUpdateStatusText(int number) override
+    {
+        ++changes;
+        if (graph->FlagHeld()) ++whileHeld;
+        wxStatusBar::DoUpdateStatusText(number);
+    }
+
+private:
+    TestGraph* graph;
+};
+
+TEST_F(GraphTest, NoPaintFindsTheFlagHeldByTheMouseAndABlankPaintIsRedone)
+{
+    wxStatusBar* frameBar = graphFrame->GetStatusBar();
+    graphFrame->SetStatusBar(nullptr);
+    frameBar->Destroy();
+    auto* bar = new FlagWatchingStatusBar(graphFrame, graph);
+    bar->SetFieldsCount(2);
+    graphFrame->SetStatusBar(bar);
+    SetData();
+    int paints = 0, blank = 0;
+    graph->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        ++paints;
+        if (graph->FlagHeld()) ++blank;
+        event.Skip();
+    });
+    // The window is damaged (a closed pop-up menu, new data) when the pointer
+    // moves, clicks, opens the menu or leaves the axes.
+    int x = 100;
+    for (wxEventType type : {wxEVT_MOTION, wxEVT_MOTION, wxEVT_RIGHT_DOWN, wxEVT_MOTION, wxEVT_LEFT_DCLICK}) {
+        graph->Refresh(false);
+        Mouse(type, x += 37, 150, false);
+    }
+    Mouse(wxEVT_MOTION, 10, 150, false);
+    EXPECT_EQ(bar->changes, 6);
+    EXPECT_EQ(bar->whileHeld, 0) << "status texts set while the graph's flag was held";
+    EXPECT_EQ(blank, 0) << "paints that drew nothing";
+
+    // A paint that finds the flag held (new data arriving) asks for another,
+    // which the main thread makes once it is idle.
+    int requests = 0;
+    graph->Bind(wxEVT_UPDATE_UI, [&](wxUpdateUIEvent& event) {
+        ++requests;
+        event.Skip();
+    }, ID_POWDERGRAPH_UPDATE);
+    ProcessPending();
+    requests = 0;
+    graph->HoldFlag();
+    bool drawn = true;
+    Draw(&drawn);
+    graph->ReleaseFlag();
+    EXPECT_FALSE(drawn);
+    ProcessPending();
+    EXPECT_EQ(requests, 1) << "the graph would stay blank";
+    Draw(&drawn);
+    EXPECT_TRUE(drawn);
+    ProcessPending();
+    EXPECT_EQ(requests, 1) << "a paint that draws asks for nothing more";
 }
 
 TEST_F(GraphTest, DragZoomsOnlyOverEnoughOfBothAxes)

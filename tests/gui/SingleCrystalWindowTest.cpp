@@ -1,5 +1,6 @@
 // The panel of a single-crystal data set: its rows, menus and commands.
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -11,6 +12,8 @@
 #include "GuiTestSupport.h"
 #include "diffraction/DiffractionDataSingleCrystal.h"
 #include "gui/FileChooser.h"
+#include "gui/WXCostFunction.h"
+#include "gui/WXOptimizationObj.h"
 #include "gui/StringConversion.h"
 #include "gui/WXDiffractionSingleCrystal.h"
 #include "gui/WXFieldOption.h"
@@ -18,6 +21,8 @@
 #include "gui/WXFieldRefPar.h"
 #include "gui/WXRadiation.h"
 #include "gui/WXRegistry.h"
+#include "optimisation/MonteCarloObj.h"
+#include "persistence/WorkingSetXML.h"
 #include "structure/Crystal.h"
 
 namespace KestrixTest {
@@ -383,6 +388,67 @@ TEST_F(SingleCrystalWindowTest, RegistryPageShowsOnePanelPerDataSet)
     second.reset();
     EXPECT_EQ(page->GetChildList().GetCount(), 0);
     gDiffractionDataSingleCrystalRegistry.WXDestroy();
+}
+
+// Files the exception's emergency save left in the current directory.
+int RescueFileCount()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("Kestrix", 0) == 0 && entry.path().extension() == ".xml") ++count;
+    }
+    return count;
+}
+
+TEST_F(SingleCrystalWindowTest, CostRowsOnDataWithoutObservationsShowNoDataAndSaveNothing)
+{
+    // The emergency save writes the working set, as in the program.
+    InstallWorkingSetWriter();
+    const OptimizationWindowHooks previousOptimizationHooks = InstallOptimizationWindowHooks();
+    gOptimizationObjRegistry.WXCreate(frame);
+    data->SetCrystal(*crystal);
+    const int rescuedBefore = RescueFileCount();
+    {
+        MonteCarloObj opt("Solver");
+        opt.AddRefinedObject(*crystal);
+        opt.AddCostFunction(*data, 0, 1.0f);
+        opt.AddCostFunction(*data, 1, 1.0f);
+        auto* optPanel = dynamic_cast<WXMonteCarloObj*>(opt.WXGetWindow());
+        ASSERT_NE(optPanel, nullptr);
+        const std::vector<WXCostFunction*> rows = optPanel->GetCostFunctionRows();
+        ASSERT_EQ(rows.size(), 2u);
+        for (int refresh = 0; refresh < 3; ++refresh) {
+            optPanel->PullFromObject();
+            ProcessPending();
+        }
+        for (WXCostFunction* row : rows) EXPECT_EQ(TextOf(row->GetValueControl()), "no data");
+        EXPECT_EQ(RescueFileCount(), rescuedBefore);
+
+        // Observed data: the rows show their R factors.
+        QuorVector<long> h(2), k(2), l(2);
+        QuorVector<float> iobs(2), sigma(2);
+        h = 0;
+        k = 0;
+        l = 0;
+        h(0) = 1;
+        k(1) = 1;
+        iobs(0) = 100;
+        iobs(1) = 50;
+        sigma = 5;
+        data->SetHklIobsSigma(h, k, l, iobs, sigma);
+        data->SetWeightToInvSigmaSq(1e-4f);
+        optPanel->PullFromObject();
+        ProcessPending();
+        for (WXCostFunction* row : rows) {
+            const std::string shown = TextOf(row->GetValueControl());
+            EXPECT_NE(shown, "no data");
+            EXPECT_EQ(shown.find('.'), shown.size() - 7) << shown;
+        }
+        EXPECT_EQ(RescueFileCount(), rescuedBefore);
+    }
+    gOptimizationObjRegistry.WXDestroy();
+    SetOptimizationWindowHooks(previousOptimizationHooks);
 }
 
 } // namespace
