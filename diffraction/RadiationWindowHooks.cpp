@@ -1,6 +1,7 @@
 #include "diffraction/RadiationWindowHooks.h"
 
 #include "diffraction/Radiation.h"
+#include "framework/DisplayHandOff.h"
 #include "framework/KestrixException.h"
 
 namespace Kestrix {
@@ -52,10 +53,13 @@ void Radiation::WXDetachRadiationWindow()
 
 void Radiation::RefreshDisplay()
 {
-    RefinableObj::RefreshDisplay();
-    WXRadiation* row = mRadiationWindow.window;
-    const RadiationWindowHooks& hooks = GetRadiationWindowHooks();
-    if (row != nullptr && hooks.pullFromObject) hooks.pullFromObject(row);
+    // The row is looked for where the windows live, like the panel.
+    RequestDisplayRefresh(this, [this]() {
+        RefinableObj::RefreshDisplay();
+        WXRadiation* row = mRadiationWindow.window;
+        const RadiationWindowHooks& hooks = GetRadiationWindowHooks();
+        if (row != nullptr && hooks.pullFromObject) hooks.pullFromObject(row);
+    });
 }
 
 } // namespace Kestrix

@@ -12,7 +12,9 @@ namespace Kestrix {
 // inside one output statement and reference, not copy, what they print.
 // They leave right, fixed, showpoint and their precision set on the stream
 // (only the width goes back to 0): later floats on the same stream keep that
-// format, which the listings rely on.
+// format, which the listings rely on. A run's listings therefore format in
+// streams of their own and hand the text to ConsoleLine: on std::cout, runs
+// on other threads would share the format.
 
 // One number: right-aligned fixed-point in width characters, then one blank.
 class FormatFloat {

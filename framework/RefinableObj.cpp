@@ -1,9 +1,11 @@
 #include "framework/RefinableObj.h"
 
 #include <algorithm>
-#include <iostream>
+#include <sstream>
 #include <stdexcept>
 
+#include "framework/ConsoleLine.h"
+#include "framework/DisplayHandOff.h"
 #include "framework/FormatFloat.h"
 #include "framework/KestrixException.h"
 #include "framework/Random.h"
@@ -34,6 +36,7 @@ RefinableObj::RefinableObj(bool internal)
 
 RefinableObj::~RefinableObj()
 {
+    ForgetDisplayRefresh(this);
     if (!mParList.empty() && mOwnsPars)
         for (RefinablePar* par : mParList) delete par;
     if (!mInternal) gRefinableObjRegistry.Remove(*this);
@@ -65,23 +68,27 @@ void RefinableObj::SetName(const std::string& name)
     mSubObjRegistry.SetName("Registry for sub-objects of " + name);
 }
 
-// The limits are written in the format left on the stream by FormatFloat
-// (fixed, 12 decimals), as the listing has always looked.
+// Built in a stream of its own and written in one piece: the limits come out
+// in the format FormatFloat left on that stream (fixed, 12 decimals), as the
+// listing has always looked, and a run on another thread neither cuts into
+// the listing nor sees its format.
 void RefinableObj::Print() const
 {
-    std::cout << "Refinable Object:" << GetName() << ", with " << mParList.size() << " parameters" << std::endl;
+    std::ostringstream os;
+    os << "Refinable Object:" << GetName() << ", with " << mParList.size() << " parameters" << '\n';
     for (std::size_t i = 0; i < mParList.size(); ++i) {
         const RefinablePar& par = *mParList[i];
         if (!par.IsUsed()) continue;
-        std::cout << "#" << i << "#" << par.GetName() << ": " << FormatFloat(par.GetDisplayValue(), 18, 12) << " ";
+        os << "#" << i << "#" << par.GetName() << ": " << FormatFloat(par.GetDisplayValue(), 18, 12) << " ";
         if (par.IsFixed()) {
-            std::cout << "Fixed";
+            os << "Fixed";
         } else if (par.IsLimited()) {
-            std::cout << "Limited (" << par.GetDisplayMin() << "," << par.GetDisplayMax() << ")";
-            if (par.IsPeriodic()) std::cout << ",Periodic";
+            os << "Limited (" << par.GetDisplayMin() << "," << par.GetDisplayMax() << ")";
+            if (par.IsPeriodic()) os << ",Periodic";
         }
-        std::cout << std::endl;
+        os << '\n';
     }
+    ConsoleLine::WriteText(os.str());
 }
 
 void RefinableObj::AddClient(RefinableObj& client)
@@ -105,8 +112,6 @@ void RefinableObj::StartOptimization(bool allowApproximations, bool /*enableRest
     Prepare();
     for (long i = 0; i < mSubObjRegistry.GetCount(); ++i)
         mSubObjRegistry.GetByIndex(i).StartOptimization(allowApproximations, false);
-    if (mWindow != nullptr && GetWindowHooks().enableRefinableObjWindow)
-        GetWindowHooks().enableRefinableObjWindow(mWindow, false);
 }
 
 void RefinableObj::FinishOptimization()
@@ -114,8 +119,6 @@ void RefinableObj::FinishOptimization()
     mBeingOptimised = false;
     RefreshDisplay();
     for (long i = 0; i < mSubObjRegistry.GetCount(); ++i) mSubObjRegistry.GetByIndex(i).FinishOptimization();
-    if (mWindow != nullptr && GetWindowHooks().enableRefinableObjWindow)
-        GetWindowHooks().enableRefinableObjWindow(mWindow, true);
 }
 
 void RefinableObj::RandomizeConfiguration()
@@ -162,21 +165,21 @@ int RefinableObj::GetCostFunctionCount() const
 
 const std::string& RefinableObj::GetCostFunctionName(int id) const
 {
-    std::cout << "RefinableObj::GetCostFunctionName(): Not Found !" << std::endl;
+    ConsoleLine::WriteText("RefinableObj::GetCostFunctionName(): Not Found !\n");
     throw KestrixLogicError("RefinableObj::GetCostFunctionName(): " + GetName() + " has no cost function " +
                             std::to_string(id));
 }
 
 const std::string& RefinableObj::GetCostFunctionDescription(int id) const
 {
-    std::cout << "RefinableObj::GetCostFunctionDescription(): Not Found !" << std::endl;
+    ConsoleLine::WriteText("RefinableObj::GetCostFunctionDescription(): Not Found !\n");
     throw KestrixLogicError("RefinableObj::GetCostFunctionDescription(): " + GetName() + " has no cost function " +
                             std::to_string(id));
 }
 
 float RefinableObj::GetCostFunctionValue(int id)
 {
-    std::cout << "RefinableObj::GetCostFunctionValue(): no cost functions !" << std::endl;
+    ConsoleLine::WriteText("RefinableObj::GetCostFunctionValue(): no cost functions !\n");
     throw KestrixLogicError("RefinableObj::GetCostFunctionValue(): " + GetName() + " has no cost function " +
                             std::to_string(id));
 }
@@ -212,7 +215,11 @@ void RefinableObj::ReadXML(std::istream& /*is*/, const XMLQuorTag& /*tag*/) {}
 
 void RefinableObj::RefreshDisplay()
 {
-    if (mWindow != nullptr && GetWindowHooks().pullFromObject) GetWindowHooks().pullFromObject(mWindow);
+    // The window pointer is read on the thread of the windows only: a run's
+    // thread notes the object, and the window is looked for when the note is served.
+    RequestDisplayRefresh(this, [this]() {
+        if (mWindow != nullptr && GetWindowHooks().pullFromObject) GetWindowHooks().pullFromObject(mWindow);
+    });
 }
 
 void RefinableObj::FillGeneGroups(RefinableObj& list, QuorVector<unsigned int>& groups, unsigned int& firstGroup)
@@ -323,7 +330,9 @@ RefinablePar* RefinableObj::GetPar(const float* p)
 {
     const long i = FindPar(p);
     if (i < 0) {
-        std::cout << "RefinableObj::GetPar(*f):Cannot find parameter :" << p << std::endl;
+        ConsoleLine line;
+        line << "RefinableObj::GetPar(*f):Cannot find parameter :" << p;
+        line.Write();
         Print();
         return nullptr;
     }
@@ -341,8 +350,10 @@ long RefinableObj::FindPar(const float* p) const
     for (long i = GetParCount() - 1; i >= 0; --i) {
         if (mParList[i]->mValue != p) continue;
         if (found >= 0) {
-            std::cout << "RefinableObj::FindPar(*f) : "
-                      << "found duplicate refinable variable name ! This *cannot* be !!" << p << std::endl;
+            ConsoleLine line;
+            line << "RefinableObj::FindPar(*f) : "
+                 << "found duplicate refinable variable name ! This *cannot* be !!" << p;
+            line.Write();
             break;
         }
         found = i;
@@ -471,7 +482,7 @@ const QuorVector<float>& RefinableObj::GetParamSet(long id) const
 
 void RefinableObj::UnknownParamSet(long id)
 {
-    std::cout << "RefinableObj::FindParamSet(long): Unknown saved set !" << std::endl;
+    ConsoleLine::WriteText("RefinableObj::FindParamSet(long): Unknown saved set !\n");
     throw KestrixLogicError("RefinableObj::FindParamSet(long): no saved set " + std::to_string(id));
 }
 

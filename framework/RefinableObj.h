@@ -58,8 +58,8 @@ public:
     // Only obj's RefinableObj part is left by then: compare addresses only.
     virtual void UsedObjectDestroyed(RefinableObj& obj);
 
-    // Run bracket: marks the object, Prepare(), the sub-objects, and disables
-    // (re-enables) the window.
+    // Run bracket: marks the object, Prepare(), then the sub-objects. The
+    // windows are locked and unlocked by whoever starts the run.
     virtual void StartOptimization(bool allowApproximations, bool enableRestraints);
     virtual void FinishOptimization();
     // Random values within the limits (limited) or the period (periodic) for
@@ -89,7 +89,9 @@ public:
     virtual void WriteXML(std::ostream& os, int depth) const;
     virtual void ReadXML(std::istream& is, const XMLQuorTag& tag);
 
-    // The window copies the object's values (any thread); nothing without one.
+    // The window shows the object's values; nothing without one. On a run's
+    // thread the refresh is noted and made by the thread of the windows
+    // while the run stands still (framework/DisplayHandOff.h).
     virtual void RefreshDisplay();
     // Numbers this object's parameters in the optimiser's list: one gene group each.
     virtual void FillGeneGroups(RefinableObj& list, QuorVector<unsigned int>& groups, unsigned int& firstGroup);

@@ -1,7 +1,9 @@
 #include "framework/RefinablePar.h"
 
-#include <iostream>
+#include <ostream>
+#include <sstream>
 
+#include "framework/ConsoleLine.h"
 #include "framework/KestrixException.h"
 
 namespace Kestrix {
@@ -115,11 +117,18 @@ void RefinablePar::SetClock(RefinableObjClock& clock)
     mHasClock = true;
 }
 
+void RefinablePar::Print(std::ostream& os) const
+{
+    os << mName << " : " << GetDisplayValue() << " Fixed:" << mFixed << " Periodic:" << mPeriodic
+       << " Limited:" << mLimited << " Min:" << GetDisplayMin() << " Max:" << GetDisplayMax() << " Step:" << mMoveStep
+       << '\n';
+}
+
 void RefinablePar::Print() const
 {
-    std::cout << mName << " : " << GetDisplayValue() << " Fixed:" << mFixed << " Periodic:" << mPeriodic
-              << " Limited:" << mLimited << " Min:" << GetDisplayMin() << " Max:" << GetDisplayMax()
-              << " Step:" << mMoveStep << std::endl;
+    std::ostringstream line;
+    Print(line);
+    ConsoleLine::WriteText(line.str());
 }
 
 WXFieldRefPar* RefinablePar::WXCreate(wxWindow* parent)

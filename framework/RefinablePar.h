@@ -104,7 +104,9 @@ public:
         if (mHasClock) mClock->Tick();
     }
 
-    // One line on standard output, numbers in the stream's current format.
+    // One line on os, numbers in os's current format.
+    void Print(std::ostream& os) const;
+    // That line on standard output, numbers in the default format.
     void Print() const;
 
     // The "Par" element of the working-set files, written at depth levels of

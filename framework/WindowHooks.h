@@ -40,11 +40,13 @@ struct WindowHooks {
     std::function<WXRefinableObj*(wxWindow* parent, RefinableObj* obj)> createRefinableObjWindow;
     // Deletes an object's window (of any window class derived from WXRefinableObj).
     std::function<void(WXRefinableObj* window)> destroyRefinableObjWindow;
-    // Enables or disables an object's window; may be asked from the worker
-    // thread, the GUI carries it out on the main thread.
-    std::function<void(WXRefinableObj* window, bool enable)> enableRefinableObjWindow;
-    // The window copies its object's values (any thread).
+    // The window shows its object's values (the thread of the windows).
     std::function<void(WXRefinableObj* window)> pullFromObject;
+    // Whether the calling thread is the one that runs the windows.
+    std::function<bool()> isWindowThread;
+    // Queues task to the thread of the windows and returns at once; false
+    // when it cannot be queued (the windows are going).
+    std::function<bool(std::function<void()> task)> postToWindowThread;
 };
 
 // The installed operations (all empty until something is installed).

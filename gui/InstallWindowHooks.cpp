@@ -1,5 +1,11 @@
 #include "gui/InstallWindowHooks.h"
 
+#include <functional>
+#include <utility>
+
+#include <wx/app.h>
+#include <wx/thread.h>
+
 #include "diffraction/DiffractionDataSingleCrystal.h"
 #include "diffraction/PowderPattern.h"
 #include "diffraction/PowderPatternComponent.h"
@@ -32,8 +38,13 @@ WindowHooks MakeGuiWindowHooks()
         return new WXRefinableObj(parent, obj);
     };
     hooks.destroyRefinableObjWindow = [](WXRefinableObj* window) { window->Destroy(); };
-    hooks.enableRefinableObjWindow = [](WXRefinableObj* window, bool enable) { window->EnableFromAnyThread(enable); };
     hooks.pullFromObject = [](WXRefinableObj* window) { window->PullFromObject(); };
+    hooks.isWindowThread = []() { return wxIsMainThread(); };
+    hooks.postToWindowThread = [](std::function<void()> task) {
+        if (wxTheApp == nullptr) return false;
+        wxTheApp->CallAfter(std::move(task));
+        return true;
+    };
     return hooks;
 }
 

@@ -13,6 +13,7 @@
 
 #include <GL/gl.h>
 
+#include "framework/DisplayHandOff.h"
 #include "framework/KestrixException.h"
 #include "framework/RefinablePar.h"
 #include "framework/SafeFileWrite.h"
@@ -27,7 +28,6 @@
 #include "gui/WXField.h"
 #include "gui/WXGLCrystalCanvas.h"
 #include "gui/WXRegistry.h"
-#include "optimisation/OptimizationObj.h"
 #include "structure/Atom.h"
 #include "structure/Crystal.h"
 #include "structure/Scatterer.h"
@@ -148,23 +148,20 @@ WXCrystal::WXCrystal(wxWindow* parentWindow, Crystal* crystal)
 
 WXCrystal::~WXCrystal()
 {
+    EndRunBeforeClosing();
     // The view's frame is a child of this panel and goes after it; it must
     // not report to a panel that no longer exists.
-    std::lock_guard<std::mutex> lock(mViewMutex);
-    if (WXGLCrystalCanvas* view = mpCrystalGL.exchange(nullptr)) view->DetachOwner();
-    mListRebuilt = true;
+    WXGLCrystalCanvas* view = mpCrystalGL;
+    mpCrystalGL = nullptr;
+    if (view != nullptr) view->DetachOwner();
 }
 
 void WXCrystal::PullFromObject()
 {
     WXRefinableObj::PullFromObject();
+    if (mpCrystalGL == nullptr || !wxIsMainThread()) return;
     float limits[6];
-    {
-        std::lock_guard<std::mutex> lock(mViewMutex);
-        WXGLCrystalCanvas* view = mpCrystalGL.load();
-        if (view == nullptr) return;
-        view->GetDisplayLimits(limits);
-    }
+    mpCrystalGL->GetDisplayLimits(limits);
     RebuildDisplayList(false, limits[0], limits[1], limits[2], limits[3], limits[4], limits[5]);
 }
 
@@ -177,8 +174,7 @@ void WXCrystal::PushToControls()
 
 wxFrame* WXCrystal::GetCanvasFrame() const
 {
-    WXGLCrystalCanvas* view = mpCrystalGL.load();
-    return view == nullptr ? nullptr : dynamic_cast<wxFrame*>(view->GetParent());
+    return mpCrystalGL == nullptr ? nullptr : dynamic_cast<wxFrame*>(mpCrystalGL->GetParent());
 }
 
 bool WXCrystal::OnNameFieldEdited(int fieldId)
@@ -361,77 +357,36 @@ void WXCrystal::OnMenuSetRelativeXYZLimits(wxCommandEvent& /*event*/)
 
 void WXCrystal::OnMenu3DDisplay(wxCommandEvent& /*event*/)
 {
-    if (mpCrystalGL.load() != nullptr) return;
+    if (mpCrystalGL != nullptr) return;
     wxFrame* frame = new wxFrame(this, wxID_ANY, ToWxString(mpCrystal->GetName()), wxDefaultPosition, wxSize(400, 400));
     WXGLCrystalCanvas* view = new WXGLCrystalCanvas(this, frame, wxID_ANY, wxDefaultPosition, wxDefaultSize);
     mListCompiledForView = false;
-    {
-        std::lock_guard<std::mutex> lock(mViewMutex);
-        mpCrystalGL = view;
-    }
+    mpCrystalGL = view;
+    view->SetRunLocked(IsLockedByRun());
     frame->Show(true);
     RebuildDisplayList(false, kDefaultLimits[0], kDefaultLimits[1], kDefaultLimits[2], kDefaultLimits[3],
                        kDefaultLimits[4], kDefaultLimits[5]);
 }
 
-bool WXCrystal::OptimizationRunning()
-{
-    try {
-        const long count = gOptimizationObjRegistry.GetCount();
-        for (long i = 0; i < count; ++i)
-            if (gOptimizationObjRegistry.GetByIndex(static_cast<unsigned long>(i)).IsOptimizing()) return true;
-    } catch (const std::out_of_range&) {
-        // An optimiser left the registry meanwhile: the others were looked at.
-    }
-    return false;
-}
-
 void WXCrystal::RebuildDisplayList(bool onlyIndependentAtoms, float xMin, float xMax, float yMin, float yMax,
                                    float zMin, float zMax)
 {
-    const bool mainThread = wxIsMainThread();
-    if (mainThread) ApplyPendingFieldInput();
-    if (mpCrystalGL.load() == nullptr) return;
-    if (mainThread) {
-        const float limits[6] = {xMin, xMax, yMin, yMax, zMin, zMax};
-        CompileDisplayList(onlyIndependentAtoms, limits);
-        return;
-    }
-    const auto now = std::chrono::steady_clock::now();
-    if (now - mLastWorkerRebuild < std::chrono::milliseconds(100)) {
-        mRebuildOwed = true;
-        return;
-    }
-    mLastWorkerRebuild = now;
-    mRebuildOwed = false;
-    RequestRebuildAndWait();
-}
-
-void WXCrystal::RequestRebuildAndWait()
-{
-    // OpenGL belongs to the main thread: ask it, and wait while it draws the
-    // crystal (which this thread then leaves alone).
-    LockDisplayList();
-    UnlockDisplayList();
-    {
-        std::lock_guard<std::mutex> lock(mViewMutex);
-        WXGLCrystalCanvas* view = mpCrystalGL.load();
-        if (view == nullptr) return;
-        mListRebuilt = false;
-        mRebuildRequested = true;
-        wxQueueEvent(view, new wxCommandEvent(wxEVT_MENU, ID_GLCRYSTAL_MENU_UPDATE));
-    }
-    // Polled finely: the run stands still for as long as this takes.
-    while (!mListRebuilt.load()) wxMilliSleep(2);
+    // OpenGL belongs to the main thread; a run hands its refreshes to it.
+    if (!wxIsMainThread()) return;
+    // Typed input is not applied in the middle of a run's refresh.
+    if (!IsServingDisplayHandOff()) ApplyPendingFieldInput();
+    if (mpCrystalGL == nullptr) return;
+    const float limits[6] = {xMin, xMax, yMin, yMax, zMin, zMax};
+    CompileDisplayList(onlyIndependentAtoms, limits);
 }
 
 void WXCrystal::CompileDisplayList(bool onlyIndependentAtoms, const float limits[6])
 {
-    WXGLCrystalCanvas* view = mpCrystalGL.load();
+    WXGLCrystalCanvas* view = mpCrystalGL;
     if (view == nullptr) return;
-    // During a run the worker moves the crystal: draw it only while the
-    // worker waits for it.
-    if (!mRebuildRequested.load() && OptimizationRunning()) return;
+    // During a run its thread moves the crystal: drawn only while the run
+    // waits for the main thread to show it.
+    if (IsLockedByRun() && !IsServingDisplayHandOff()) return;
     std::string failure;
     // A window not yet on screen has no context: its first paint asks again.
     if (view->MakeCurrent()) {
@@ -457,9 +412,6 @@ void WXCrystal::CompileDisplayList(bool onlyIndependentAtoms, const float limits
         UnlockDisplayList();
         view->PostRefreshRequest();
     }
-    // Whatever happened, a worker waiting for this rebuild goes on.
-    mRebuildRequested = false;
-    mListRebuilt = true;
     if (!failure.empty()) gUserMessageHook("The 3D view could not draw " + mpCrystal->GetName() + ": " + failure);
 }
 
@@ -479,21 +431,22 @@ bool WXCrystal::IsDisplayListLocked() const
     return mCrystalGLDisplayListIsLocked.load();
 }
 
-void WXCrystal::EnableFromAnyThread(bool enable)
+void WXCrystal::LockForRun(const std::shared_ptr<OptimizationRunState>& run)
 {
-    if (enable && !wxIsMainThread() && mRebuildOwed.exchange(false) && mpCrystalGL.load() != nullptr)
-        RequestRebuildAndWait();
-    WXRefinableObj::EnableFromAnyThread(enable);
+    WXRefinableObj::LockForRun(run);
+    if (mpCrystalGL != nullptr) mpCrystalGL->SetRunLocked(true);
+}
+
+void WXCrystal::UnlockAfterRun()
+{
+    WXRefinableObj::UnlockAfterRun();
+    if (mpCrystalGL != nullptr) mpCrystalGL->SetRunLocked(false);
 }
 
 void WXCrystal::NotifyCanvasDeleted()
 {
-    std::lock_guard<std::mutex> lock(mViewMutex);
     mpCrystalGL = nullptr;
     mListCompiledForView = false;
-    // A worker waiting for a rebuild of this view stops waiting.
-    mRebuildRequested = false;
-    mListRebuilt = true;
 }
 
 } // namespace Kestrix

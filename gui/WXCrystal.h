@@ -2,8 +2,7 @@
 #define KESTRIX_GUI_WXCRYSTAL_H
 
 #include <atomic>
-#include <chrono>
-#include <mutex>
+#include <memory>
 
 #include <wx/event.h>
 
@@ -57,11 +56,11 @@ enum : int {
 // scattering powers and scatterers, the commands that build the structure,
 // and the crystal's OpenGL display list with the 3-D view that shows it.
 //
-// The display list is compiled on the main thread only. A refresh from an
-// optimisation's worker thread asks the view for a rebuild (menu command 62)
-// and waits until the main thread has done it; while a run is going on the
-// main thread compiles only at such a request, when the worker is waiting and
-// the crystal stands still.
+// The display list is compiled on the main thread only. While a run moves the
+// crystal (the panel is locked) it is compiled only when the run hands its
+// refresh to the main thread and waits (framework/DisplayHandOff.h), so that
+// the crystal stands still; "Update" and new limits of the view wait for the
+// end of the run.
 class WXCrystal : public WXRefinableObj {
 public:
     WXCrystal(wxWindow* parent, Crystal* crystal);
@@ -91,21 +90,21 @@ public:
     void OnMenu3DDisplay(wxCommandEvent& event);
 
     // Compiles Crystal::DrawGL with these arguments into the display list
-    // (see the class comment for the worker thread). Nothing without a view.
+    // (main thread; see the class comment for a run). Nothing without a view.
     void RebuildDisplayList(bool onlyIndependentAtoms, float xMin, float xMax, float yMin, float yMax, float zMin,
                             float zMax);
     // Waits (5 ms polls) until the list is free, takes it, returns its name.
     unsigned int LockDisplayList();
     void UnlockDisplayList();
     bool IsDisplayListLocked() const;
-    // The view is gone; a worker waiting for a rebuild stops waiting.
+    // The view is gone.
     void NotifyCanvasDeleted();
-    // At the end of a run (enable from the worker): the rebuild skipped last
-    // is made now, so that the view shows the best configuration.
-    void EnableFromAnyThread(bool enable) override;
+    // The view's menus follow the panel.
+    void LockForRun(const std::shared_ptr<OptimizationRunState>& run) override;
+    void UnlockAfterRun() override;
 
     Crystal* GetCrystal() const { return mpCrystal; }
-    WXGLCrystalCanvas* GetCanvas() const { return mpCrystalGL.load(); }
+    WXGLCrystalCanvas* GetCanvas() const { return mpCrystalGL; }
     wxFrame* GetCanvasFrame() const;
     unsigned int GetDisplayListName() const { return mCrystalGLDisplayList; }
     // Whether the open view's context holds the compiled list (main thread).
@@ -117,12 +116,8 @@ public:
     WXRegistry<ScatteringPower>* GetScatteringPowerListWindow() const { return mpWXScatteringPowerRegistry; }
 
 private:
-    // Whether any optimisation is running now.
-    static bool OptimizationRunning();
     // Step 4 of a rebuild, on the main thread.
     void CompileDisplayList(bool onlyIndependentAtoms, const float limits[6]);
-    // A worker's rebuild: queued to the view, waited for.
-    void RequestRebuildAndWait();
 
     Crystal* mpCrystal;
     WXFieldName* mpFieldSpacegroup = nullptr;
@@ -133,19 +128,7 @@ private:
     // A new view has a new context: the list is compiled again into it.
     bool mListCompiledForView = false;
     std::atomic<bool> mCrystalGLDisplayListIsLocked{false};
-    // Set by every rebuild on the main thread, cleared by a worker that asks for one.
-    std::atomic<bool> mListRebuilt{false};
-    // A worker is waiting for a rebuild.
-    std::atomic<bool> mRebuildRequested{false};
-    // A worker's rebuild holds its run up while the main thread draws: one
-    // every 100 ms of the run at most (the worker's clock), and the last one
-    // skipped is owed to the end of the run.
-    std::chrono::steady_clock::time_point mLastWorkerRebuild{};
-    std::atomic<bool> mRebuildOwed{false};
-    std::atomic<WXGLCrystalCanvas*> mpCrystalGL{nullptr};
-    // Held while a worker reads the view or queues to it, and while the view
-    // leaves, so that nothing is queued to a view being destroyed.
-    std::mutex mViewMutex;
+    WXGLCrystalCanvas* mpCrystalGL = nullptr;
 
     wxDECLARE_EVENT_TABLE();
 };

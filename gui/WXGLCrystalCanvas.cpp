@@ -72,6 +72,13 @@ void WXGLCrystalCanvas::GetRotation(float q[4]) const
     for (int i = 0; i < 4; ++i) q[i] = mQuat[i];
 }
 
+void WXGLCrystalCanvas::SetRunLocked(bool locked)
+{
+    mRunLocked = locked;
+    mpPopUpMenu->Enable(ID_GLCRYSTAL_MENU_UPDATE, !locked);
+    mpPopUpMenu->Enable(ID_GLCRYSTAL_MENU_CHANGELIMITS, !locked);
+}
+
 void WXGLCrystalCanvas::PostRefreshRequest()
 {
     wxQueueEvent(this, new wxUpdateUIEvent(ID_GLCRYSTAL_UPDATE));
@@ -252,7 +259,7 @@ void WXGLCrystalCanvas::OnMouse(wxMouseEvent& event)
 
 void WXGLCrystalCanvas::OnMenuUpdate(wxCommandEvent& /*event*/)
 {
-    if (mpOwner == nullptr) return;
+    if (mpOwner == nullptr || mRunLocked) return;
     float limits[6];
     GetDisplayLimits(limits);
     mpOwner->RebuildDisplayList(false, limits[0], limits[1], limits[2], limits[3], limits[4], limits[5]);
@@ -260,6 +267,7 @@ void WXGLCrystalCanvas::OnMenuUpdate(wxCommandEvent& /*event*/)
 
 void WXGLCrystalCanvas::OnMenuChangeLimits(wxCommandEvent& /*event*/)
 {
+    if (mRunLocked) return;
     static const char* const captions[6] = {"x min", "x max", "y min", "y max", "z min", "z max"};
     static const char* const messages[6] = {
         "Enter the minimum x value (reduced coords)", "Enter the maximum x value (reduced coords)",

@@ -16,8 +16,7 @@ class WXCrystal;
 // The 3-D view of one crystal: it replays the display list that its crystal
 // window compiles, under its own camera (a trackball rotation, a distance and
 // a view angle), and keeps the box of fractional coordinates that the
-// drawing is limited to. Main thread only, except PostRefreshRequest and
-// GetDisplayLimits.
+// drawing is limited to. Main thread only, except GetDisplayLimits.
 class WXGLCrystalCanvas : public wxGLCanvas {
 public:
     WXGLCrystalCanvas(WXCrystal* owner, wxFrame* parent, wxWindowID id = wxID_ANY,
@@ -29,7 +28,7 @@ public:
     void OnPaint(wxPaintEvent& event);
     void OnEraseBackground(wxEraseEvent& event);
     void OnMouse(wxMouseEvent& event);
-    // "&Update" (also the rebuild a worker thread asks for).
+    // "&Update"; nothing while a run moves the crystal.
     void OnMenuUpdate(wxCommandEvent& event);
     // "Change display &Limits": six dialogs, stored only when all are accepted.
     void OnMenuChangeLimits(wxCommandEvent& event);
@@ -49,6 +48,10 @@ public:
     void GetDisplayLimits(float limits[6]) const;
     // The crystal window is going: the view no longer refers to it.
     void DetachOwner() { mpOwner = nullptr; }
+    // While a run moves the crystal its menu offers nothing (the camera
+    // still turns); main thread.
+    void SetRunLocked(bool locked);
+    bool IsRunLocked() const { return mRunLocked; }
 
     bool IsInitialised() const { return mIsGLInitialized; }
     void GetRotation(float q[4]) const;
@@ -80,6 +83,7 @@ private:
     wxGLContext* mpContext = nullptr;
     float mNearPlane = 0;
     float mFarPlane = 0;
+    bool mRunLocked = false;
 
     wxDECLARE_EVENT_TABLE();
 };

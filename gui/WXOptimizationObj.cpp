@@ -9,9 +9,11 @@
 
 #include <wx/log.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 #include <wx/thread.h>
 
 #include "diffraction/DiffractionTypes.h"
+#include "framework/DisplayHandOff.h"
 #include "framework/KestrixException.h"
 #include "framework/RefinableObj.h"
 #include "gui/CommandGuard.h"
@@ -41,6 +43,8 @@ WXOptimizationObj::WXOptimizationObj(wxWindow* parentWindow, OptimizationObj* op
     : WXQuorObj(parentWindow, wxHORIZONTAL, true), runState(std::make_shared<OptimizationRunState>()),
       optimization(opt)
 {
+    runState->optimization = opt;
+    runState->panel = this;
     title->SetForegroundColour(wxColour(255, 0, 0));
     title->SetLabel("Global Optimization:");
 
@@ -66,9 +70,14 @@ WXOptimizationObj::WXOptimizationObj(wxWindow* parentWindow, OptimizationObj* op
 
 WXOptimizationObj::~WXOptimizationObj()
 {
-    // A run goes on without its panel (it shares the counter); it is asked to
-    // end, as nobody can stop it any more.
-    if (runState->running.load()) optimization->RequestStop();
+    // Nobody could stop a run without its panel: it ends with it, and the
+    // windows it locked are given back.
+    runState->panel = nullptr;
+    if (runState->running.load()) {
+        runState->StopAndWait();
+        runState->UnlockWindows();
+        runState->running.store(false);
+    }
     optimization->WXDetach();
 }
 
@@ -80,11 +89,19 @@ void WXOptimizationObj::AppendRow(WXQuorObjBasic* row)
 
 void WXOptimizationObj::PullFromObject()
 {
+    // As for the object panels: off the main thread no window is touched.
+    if (!wxIsMainThread()) {
+        if (!updateQueued.exchange(true)) QueueEvent(new wxUpdateUIEvent(ID_WXQUOROBJ_UPDATE));
+        return;
+    }
     WXQuorObj::PullFromObject();
-    if (wxIsMainThread())
-        PushToControls();
-    else
-        QueueEvent(new wxUpdateUIEvent(ID_WXQUOROBJ_UPDATE));
+    // A run waits while the copies are taken; the controls are written after
+    // it has gone on (the copies are all they show).
+    if (IsServingDisplayHandOff()) {
+        if (!pushQueued.exchange(true)) QueueEvent(new wxUpdateUIEvent(ID_WXQUOROBJ_UPDATE));
+        return;
+    }
+    PushToControls();
 }
 
 void WXOptimizationObj::PushToControls()
@@ -108,6 +125,7 @@ bool WXOptimizationObj::IsRunInProgress() const
 
 bool WXOptimizationObj::RefuseWhileRunning()
 {
+    if (runState->running.load() && runState->IsThreadDone()) EndRun();
     if (!IsRunInProgress()) return false;
     GetDialogFunctions().messageBox(this, "The optimization is already running !", "Huh ?",
                                     wxOK | wxICON_EXCLAMATION);
@@ -268,12 +286,51 @@ void WXOptimizationObj::OnQueuedUpdate()
     PushToControls();
 }
 
+void WXOptimizationObj::LockWindowsOfRun()
+{
+    std::vector<WXRefinableObj*> windows;
+    for (const RefinableObj* obj : ObjectsOfRun(*optimization))
+        if (WXRefinableObj* window = obj->WXGetWindow()) windows.push_back(window);
+    runState->LockWindows(windows);
+}
+
+void WXOptimizationObj::EndRun()
+{
+    if (!runState->running.load()) return;
+    runState->UnlockWindows();
+    // The run refreshed only its refined objects, and only while it went on:
+    // every window of it shows the final state now.
+    for (const RefinableObj* obj : ObjectsOfRun(*optimization)) const_cast<RefinableObj*>(obj)->RefreshDisplay();
+    optimization->RefreshDisplay();
+    runState->running.store(false);
+}
+
 void WXOptimizationObj::OnUpdateEvent(wxUpdateUIEvent& /*event*/)
 {
-    OnQueuedUpdate();
+    pushQueued = false;
+    if (updateQueued.exchange(false))
+        PullFromObject();
+    else
+        PushToControls();
 }
 
 // ---------------------------------------------------------------------------
+
+namespace {
+// The trial count is shown again while a run counts it down: a count the
+// user is typing is not overwritten under their fingers.
+class TrialCountField final : public WXFieldParLinked<long> {
+public:
+    using WXFieldParLinked<long>::WXFieldParLinked;
+
+    void PushToControls() override
+    {
+        // Shown once the user has left the row (the copy stays marked).
+        if (wxWindow::FindFocus() == GetTextControl() || gPendingInputField == this) return;
+        WXFieldParLinked<long>::PushToControls();
+    }
+};
+} // namespace
 
 WXMonteCarloObj::WXMonteCarloObj(wxWindow* parentWindow, MonteCarloObj* opt)
     : WXOptimizationObj(parentWindow, opt), monteCarlo(opt)
@@ -321,7 +378,7 @@ WXMonteCarloObj::WXMonteCarloObj(wxWindow* parentWindow, MonteCarloObj* opt)
     AppendRow(GuardedOptionRow(opt->GetSaveBestConfigOption()));
 
     std::shared_ptr<OptimizationRunState> state = runState;
-    trialCountField = new WXFieldParLinked<long>(
+    trialCountField = new TrialCountField(
         this, "Number of trials to go:", -1, [state]() { return state->trials.load(); },
         [state](long n) { state->trials.store(n); }, 70);
     AppendRow(trialCountField);
@@ -351,7 +408,15 @@ const OptimizationObj& WXMonteCarloObj::GetOptimizationObj() const
 void WXMonteCarloObj::UpdateTrialCount()
 {
     trialCountField->PullFromObject();
-    QueueEvent(new wxUpdateUIEvent(ID_WXQUOROBJ_UPDATE));
+    trialCountField->PushToControls();
+}
+
+void WXMonteCarloObj::EndRun()
+{
+    if (!runState->running.load()) return;
+    // The run's thread has let go of the counter.
+    if (runState->trials.load() < 0) runState->trials.store(0);
+    WXOptimizationObj::EndRun();
 }
 
 void WXMonteCarloObj::OnMenuRunOptimization(wxCommandEvent& /*event*/)
@@ -391,16 +456,25 @@ void WXMonteCarloObj::OnMenuRunOptimization(wxCommandEvent& /*event*/)
                 finalCost = static_cast<float>(ReadDecimal(FromWxString(answer)));
         }
 
+        // Before the thread exists: nothing the user does from now on can
+        // change what the run reads.
+        ++runState->run;
+        LockWindowsOfRun();
+        runState->MarkThreadStarted();
         WXGlobalOptimRunThread* thread = new WXGlobalOptimRunThread(monteCarlo, runState, finalCost);
         if (thread->Create() != wxTHREAD_NO_ERROR || thread->Run() != wxTHREAD_NO_ERROR) {
             // A detached thread that never ran does not delete itself.
             delete thread;
+            runState->MarkThreadDone(runState->run);
             wxLogError("Can't create optimization thread");
             return;
         }
         started = true;
     });
-    if (!started) runState->running.store(false);
+    if (!started) {
+        runState->UnlockWindows();
+        runState->running.store(false);
+    }
 }
 
 OptimizationWindowHooks InstallOptimizationWindowHooks()

@@ -1,6 +1,7 @@
 #ifndef KESTRIX_GUI_WXOPTIMIZATIONOBJ_H
 #define KESTRIX_GUI_WXOPTIMIZATIONOBJ_H
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,8 +44,8 @@ public:
     WXOptimizationObj(wxWindow* parent, OptimizationObj* optimization);
     ~WXOptimizationObj() override;
 
-    // Every row copies its values (any thread); then the controls at once on
-    // the main thread, or an update event (id 26) queued for them.
+    // Every row copies its values, then the controls show them (main thread;
+    // from another thread one update event (id 26) is queued for all that).
     void PullFromObject() override;
     // The title shows the optimiser's name, then every row (main thread).
     void PushToControls() override;
@@ -63,6 +64,10 @@ public:
     virtual OptimizationObj& GetOptimizationObj() = 0;
     virtual const OptimizationObj& GetOptimizationObj() const = 0;
     virtual void OnQueuedUpdate();
+    // Main thread, once the run's thread has let go of the objects: unlocks
+    // the windows the run locked, refreshes the windows of every object of
+    // the run and of the panel, and the panel is idle again.
+    virtual void EndRun();
 
     // From the moment the run command starts a run until the run has ended.
     bool IsRunInProgress() const;
@@ -78,8 +83,12 @@ public:
 
 protected:
     // Shows "The optimization is already running !" and returns true while a
-    // run is under way (the lists that the run reads must not change).
+    // run is under way (the lists that the run reads must not change). A run
+    // whose thread has ended is ended here first, if its report is still queued.
     bool RefuseWhileRunning();
+    // Locks the windows of every object of the run (main thread, before the
+    // thread is created).
+    void LockWindowsOfRun();
     // Shows which running optimiser already moves or reads one of the
     // objects that a run of this one would, and returns true; false when
     // none does. Two runs over one object corrupt it.
@@ -94,6 +103,9 @@ private:
 
     // Reached without a virtual call, also while the panel is being built or torn down.
     OptimizationObj* optimization;
+    std::atomic<bool> updateQueued{false};
+    // Copies taken for a run wait for the controls.
+    std::atomic<bool> pushQueued{false};
     std::vector<WXFieldName*> refinedObjectRows;
     std::vector<const RefinableObj*> refinedObjects;
     std::vector<WXCostFunction*> costFunctionRows;
@@ -110,9 +122,13 @@ public:
     void OnMenuRunOptimization(wxCommandEvent& event) override;
     OptimizationObj& GetOptimizationObj() override;
     const OptimizationObj& GetOptimizationObj() const override;
-    // The trial-count row copies the counter, and the panel is told to show
-    // it (called from the run's thread every 3000 trials).
+    // The trial-count row shows the counter (main thread; the run asks for
+    // it every 3000 trials). A row that has the keyboard focus keeps what
+    // the user types.
     void UpdateTrialCount();
+    // A negative counter asks the next Run for a goal cost: what a run leaves
+    // (whole sweeps of parallel tempering overshoot) is 0 instead.
+    void EndRun() override;
 
     // The panel's trial counter (100000000 at first).
     TrialCounter& GetTrialCounter() { return runState->trials; }

@@ -1,6 +1,7 @@
 #include "gui/WXPowderPattern.h"
 
 #include <climits>
+#include <memory>
 #include <cmath>
 #include <fstream>
 #include <new>
@@ -9,6 +10,7 @@
 
 #include <wx/filedlg.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/thread.h>
@@ -16,6 +18,7 @@
 #include "diffraction/PowderPattern.h"
 #include "diffraction/PowderPatternBackground.h"
 #include "diffraction/PowderPatternDiffraction.h"
+#include "framework/DisplayHandOff.h"
 #include "structure/Crystal.h"
 #include "gui/CommandGuard.h"
 #include "gui/DialogFunctions.h"
@@ -140,6 +143,7 @@ WXPowderPattern::WXPowderPattern(wxWindow* parentWindow, PowderPattern* shown)
 
 WXPowderPattern::~WXPowderPattern()
 {
+    EndRunBeforeClosing();
     WXPowderPatternGraph* openGraph;
     wxFrame* openFrame;
     {
@@ -156,7 +160,13 @@ WXPowderPattern::~WXPowderPattern()
 
 void WXPowderPattern::PullFromObject()
 {
-    if (wxIsMainThread()) ApplyPendingFieldInput();
+    // Off the main thread the base queues the whole refresh to it.
+    if (!wxIsMainThread()) {
+        WXRefinableObj::PullFromObject();
+        return;
+    }
+    // Typed input is not applied in the middle of a run's refresh.
+    if (!IsServingDisplayHandOff()) ApplyPendingFieldInput();
     WXRefinableObj::PullFromObject();
     pattern->Prepare();
     if (GetGraph() == nullptr) return;
@@ -178,6 +188,18 @@ void WXPowderPattern::PushToControls()
         if (graphFrame != nullptr) graphFrame->SetTitle(ToWxString(pattern->GetName()));
     }
     WXRefinableObj::PushToControls();
+}
+
+void WXPowderPattern::LockForRun(const std::shared_ptr<OptimizationRunState>& run)
+{
+    WXRefinableObj::LockForRun(run);
+    if (WXPowderPatternGraph* shown = GetGraph()) shown->GetPopupMenu()->Enable(ID_POWDERGRAPH_MENU_UPDATE, false);
+}
+
+void WXPowderPattern::UnlockAfterRun()
+{
+    WXRefinableObj::UnlockAfterRun();
+    if (WXPowderPatternGraph* shown = GetGraph()) shown->GetPopupMenu()->Enable(ID_POWDERGRAPH_MENU_UPDATE, true);
 }
 
 void WXPowderPattern::NotifyGraphDeleted()

@@ -67,9 +67,13 @@ public:
     // An open graph must not report to a panel that is gone.
     ~WXPowderPattern() override;
 
-    // Any thread: the rows copy their values, the pattern is prepared and an
-    // open graph gets the observed and calculated curves.
+    // Main thread (a run hands its refreshes to it): the rows copy their
+    // values, the pattern is prepared and an open graph gets the observed
+    // and calculated curves.
     void PullFromObject() override;
+    // The graph's "&Update" follows the panel.
+    void LockForRun(const std::shared_ptr<OptimizationRunState>& run) override;
+    void UnlockAfterRun() override;
     // Main thread: the graph's title follows the pattern's name.
     void PushToControls() override;
 

@@ -12,10 +12,11 @@ namespace Kestrix {
 class WXQuorObjBasicList;
 
 // Base of every window that shows an object. A display refresh is split in
-// two: PullFromObject copies the object's values into the window's own copies
-// and may run on any thread (an optimisation refreshes the windows of what it
-// moves from its worker thread); PushToControls writes those copies into the
-// controls and runs on the main thread only.
+// two: PullFromObject copies the object's values into the window's own copies,
+// PushToControls writes those copies into the controls. Both belong to the
+// main thread: a run's thread hands its refreshes to it and waits while they
+// are made (framework/DisplayHandOff.h), so that it touches no window and no
+// window list.
 //
 // The copies are guarded by copyLock: take it (LockCopies) while reading or
 // writing them, and release it before touching a control or calling into

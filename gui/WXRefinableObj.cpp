@@ -3,9 +3,11 @@
 #include <wx/sizer.h>
 #include <wx/thread.h>
 
+#include "framework/DisplayHandOff.h"
 #include "framework/RefObjOpt.h"
 #include "framework/RefinableObj.h"
 #include "gui/StringConversion.h"
+#include "gui/WXGlobalOptimRunThread.h"
 #include "gui/WXFieldOption.h"
 
 namespace Kestrix {
@@ -36,16 +38,35 @@ WXRefinableObj::WXRefinableObj(wxWindow* parentWindow, RefinableObj* obj)
 
 WXRefinableObj::~WXRefinableObj()
 {
+    EndRunBeforeClosing();
     object->WXDetach();
+}
+
+void WXRefinableObj::EndRunBeforeClosing()
+{
+    std::shared_ptr<OptimizationRunState> run = lockingRun.lock();
+    if (run == nullptr || !run->running.load()) return;
+    // The run's objects outlive their windows only for a moment when the
+    // program closes: the run ends before anything of it goes.
+    run->StopAndWait();
 }
 
 void WXRefinableObj::PullFromObject()
 {
+    // Off the main thread nothing of the windows is touched, the child list
+    // included: the main thread makes the whole refresh.
+    if (!wxIsMainThread()) {
+        if (!updateQueued.exchange(true)) QueueEvent(new wxUpdateUIEvent(ID_WXQUOROBJ_UPDATE));
+        return;
+    }
     WXQuorObj::PullFromObject();
-    if (wxIsMainThread())
-        PushToControls();
-    else
-        QueueEvent(new wxUpdateUIEvent(ID_WXQUOROBJ_UPDATE));
+    // A run waits while the copies are taken; the controls are written after
+    // it has gone on (the copies are all they show).
+    if (IsServingDisplayHandOff()) {
+        if (!pushQueued.exchange(true)) QueueEvent(new wxUpdateUIEvent(ID_WXQUOROBJ_UPDATE));
+        return;
+    }
+    PushToControls();
 }
 
 void WXRefinableObj::PushToControls()
@@ -76,17 +97,23 @@ void WXRefinableObj::OnQueuedUpdate()
 
 void WXRefinableObj::OnUpdateEvent(wxUpdateUIEvent& /*event*/)
 {
-    OnQueuedUpdate();
+    pushQueued = false;
+    if (updateQueued.exchange(false))
+        PullFromObject();
+    else
+        PushToControls();
 }
 
-void WXRefinableObj::EnableFromAnyThread(bool enable)
+void WXRefinableObj::LockForRun(const std::shared_ptr<OptimizationRunState>& run)
 {
-    if (wxIsMainThread()) {
-        Enable(enable);
-        return;
-    }
-    // Queued like the update events, to the panel itself: handled in order.
-    CallAfter([this, enable]() { Enable(enable); });
+    lockingRun = run;
+    Enable(false);
+}
+
+void WXRefinableObj::UnlockAfterRun()
+{
+    lockingRun.reset();
+    Enable(true);
 }
 
 void WXRefinableObj::OnMenuFixAll(wxCommandEvent& /*event*/)

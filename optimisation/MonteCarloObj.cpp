@@ -1,11 +1,16 @@
 #include "optimisation/MonteCarloObj.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <exception>
-#include <iostream>
 #include <sstream>
+#include <string>
 
+#include "framework/ConsoleLine.h"
+#include "framework/DisplayHandOff.h"
+#include "framework/FormatFloat.h"
 #include "framework/KestrixException.h"
 #include "framework/Random.h"
 #include "framework/RefParType.h"
@@ -20,19 +25,44 @@ constexpr int kWorldCount = 30;
 constexpr int kTrialsPerWorld = 10;
 constexpr long kScheduleUpdateInterval = 300;
 constexpr long kReportInterval = 3000;
+// A run waits while the windows show its best configuration: not more often.
+constexpr std::chrono::milliseconds kHandOffInterval{100};
 // The world argument of a simulated-annealing step.
 constexpr int kNoWorld = -1;
 
-// Progress texts print their numbers in the default format (6 significant
-// digits), whatever an earlier listing left on standard output.
+// Progress texts are built in streams of their own, numbers in the default
+// format (6 significant digits), and written whole: runs on other threads
+// neither cut into them nor share a number format with them.
 void WriteLine(const std::ostringstream& line)
 {
-    std::cout << line.str() << std::endl;
+    ConsoleLine::WriteText(line.str() + '\n');
 }
 
 void WriteLine(const char* text)
 {
-    std::cout << text << std::endl;
+    ConsoleLine::WriteText(std::string(text) + '\n');
+}
+
+void WriteElapsedTime(float seconds)
+{
+    std::ostringstream line;
+    WriteElapsedTimeLine(line, seconds);
+    ConsoleLine::WriteText(line.str());
+}
+
+// The number format in which the parameter descriptions of the gene-group
+// listing follow the parameter listing of a loud run, as they did when both
+// shared one stream: the one FormatFloat leaves after the listing's first
+// value, or the default when it listed none.
+void ContinueParameterListingFormat(std::ostream& os, const RefinableObj& listed)
+{
+    for (long i = 0; i < listed.GetParCount(); ++i) {
+        if (!listed.GetPar(i).IsUsed()) continue;
+        std::ostringstream value;
+        value << FormatFloat(0, 18, 12);
+        os.copyfmt(value);
+        return;
+    }
 }
 
 } // namespace
@@ -65,6 +95,7 @@ void MonteCarloObj::InitDefaults(float temperatureMax, float temperatureMin, flo
 
 MonteCarloObj::~MonteCarloObj()
 {
+    ForgetDisplayRefresh(static_cast<const OptimizationObj*>(this));
     // Leave the registry while still a MonteCarloObj: a registry that shows
     // its optimisers asks for the window (a virtual call) on the way out.
     gOptimizationObjRegistry.Remove(*this);
@@ -135,15 +166,38 @@ bool MonteCarloObj::MetropolisAccepts(float cost, float referenceCost, float tem
 
 void MonteCarloObj::NotifyTrialCount()
 {
-    if (mWindow == nullptr) return;
-    const OptimizationWindowHooks& hooks = GetOptimizationWindowHooks();
-    if (hooks.updateTrialCount) hooks.updateTrialCount(mWindow);
+    // The counter is atomic: the panel is told without the run waiting, and
+    // looks for its window where the windows live.
+    PostDisplayNotice(static_cast<const OptimizationObj*>(this), [this]() {
+        const OptimizationWindowHooks& hooks = GetOptimizationWindowHooks();
+        if (mWindow != nullptr && hooks.updateTrialCount) hooks.updateTrialCount(mWindow);
+    });
+    HandOffToWindows(false);
+}
+
+void MonteCarloObj::HandOffToWindows(bool bestInPlace)
+{
+    if (mDisplay == nullptr || !mDisplay->IsDue(kHandOffInterval)) return;
+    // The windows show the best configuration; the run then goes on from
+    // the one it left (in place between trials: the last saved one).
+    if (!bestInPlace) mParList.RestoreParamSet(mBestParSetId);
+    mDisplay->HandOff(mStopRequested, kHandOffInterval);
+    if (!bestInPlace) mParList.RestoreParamSet(mLastParSetId);
 }
 
 void MonteCarloObj::Optimize(TrialCounter& nbTrials, bool silent, float finalCost)
 {
+    // The run's length, which the schedules follow; the counter itself ends
+    // the run, so that a count typed during the run is obeyed.
     const long budget = nbTrials.load();
     mRunHasBestSet = false;
+    DisplayRunScope display;
+    mDisplay = &display;
+    // Forgotten on every way out, a failure included.
+    struct ClearDisplay {
+        DisplayRunScope*& display;
+        ~ClearDisplay() { display = nullptr; }
+    } clearDisplay{mDisplay};
     try {
         for (long i = 0; i < mRefinedObjects.GetCount(); ++i) mRefinedObjects.GetByIndex(i).StartOptimization(true, false);
         PrepareParameterList();
@@ -246,6 +300,7 @@ void MonteCarloObj::RecordNewBest(float cost, long trial, int world, bool silent
         if (world != kNoWorld) PrintCostReport();
     }
     RefreshDisplay();
+    HandOffToWindows(true);
 }
 
 bool MonteCarloObj::RunShouldStop(float finalCost) const
@@ -290,10 +345,11 @@ void MonteCarloObj::RunSimulatedAnnealing(TrialCounter& nbTrials, long budget, b
     clock.chrono.Start();
     mTrialCount = 1;
 
-    while (mTrialCount <= budget) {
+    while (nbTrials.load() > 0) {
         const long n = mTrialCount;
         if (n % kScheduleUpdateInterval == 1) {
-            UpdateAnnealingSchedules(n, budget, static_cast<float>(acceptedForSchedule) / kScheduleUpdateInterval);
+            UpdateAnnealingSchedules(std::min(n, budget), budget,
+                                     static_cast<float>(acceptedForSchedule) / kScheduleUpdateInterval);
             acceptedForSchedule = 0;
         }
         const TrialOutcome outcome = RunAnnealingTrial(n, silent);
@@ -318,7 +374,7 @@ void MonteCarloObj::RunSimulatedAnnealing(TrialCounter& nbTrials, long budget, b
     RestoreBestConfiguration();
     if (!silent) {
         PrintCostReport();
-        WriteElapsedTimeLine(std::cout, clock.chrono.ElapsedSeconds());
+        WriteElapsedTime(clock.chrono.ElapsedSeconds());
     }
 }
 
@@ -369,7 +425,7 @@ void MonteCarloObj::WriteAnnealingProgress(long trial, long accepted) const
     WriteLine(line);
 }
 
-void MonteCarloObj::RunParallelTempering(TrialCounter& nbTrials, long budget, bool silent, float finalCost)
+void MonteCarloObj::RunParallelTempering(TrialCounter& nbTrials, long /*budget*/, bool silent, float finalCost)
 {
     if (!silent) WriteLine("Starting Parallel Tempering Optimization");
 
@@ -383,7 +439,7 @@ void MonteCarloObj::RunParallelTempering(TrialCounter& nbTrials, long budget, bo
     RunClock clock;
     clock.chrono.Start();
 
-    while (mTrialCount < budget) {
+    while (nbTrials.load() > 0) {
         for (int world = 0; world < kWorldCount; ++world) {
             if (RunWorldTrials(worlds, world, nbTrials, clock, silent)) reportDue = true;
         }
@@ -405,7 +461,7 @@ void MonteCarloObj::RunParallelTempering(TrialCounter& nbTrials, long budget, bo
         std::ostringstream line;
         line << "Overall cost:" << mCurrentCost << "(" << mBestCost << ")";
         WriteLine(line);
-        WriteElapsedTimeLine(std::cout, clock.chrono.ElapsedSeconds());
+        WriteElapsedTime(clock.chrono.ElapsedSeconds());
     }
 }
 
@@ -427,7 +483,7 @@ void MonteCarloObj::WriteWorldLadders(const TemperingWorlds& worlds)
     ladders << '\n';
     for (int i = 0; i < kWorldCount; ++i) ladders << worlds.amplitude(i) << '\n';
     ladders << '\n';
-    std::cout << ladders.str() << std::flush;
+    ConsoleLine::WriteText(ladders.str());
 }
 
 void MonteCarloObj::CreateWorldParamSets(TemperingWorlds& worlds, float startCost)
@@ -446,14 +502,13 @@ void MonteCarloObj::ListParametersWithGeneGroups(bool silent)
     unsigned int firstGroup = 1;
     for (long i = 0; i < mRecursiveObjects.GetCount(); ++i)
         mRecursiveObjects.GetByIndex(i).FillGeneGroups(mParList, groups, firstGroup);
+    std::ostringstream listing;
+    if (!silent) ContinueParameterListingFormat(listing, mParList);
     for (long i = 0; i < mParList.GetParCount(); ++i) {
-        if (!silent) {
-            std::ostringstream prefix;
-            prefix << "Gene Group:" << groups(i) << " :";
-            std::cout << prefix.str();
-        }
-        mParList.GetPar(i).Print();
+        if (!silent) listing << "Gene Group:" << groups(i) << " :";
+        mParList.GetPar(i).Print(listing);
     }
+    ConsoleLine::WriteText(listing.str());
 }
 
 bool MonteCarloObj::RunWorldTrials(TemperingWorlds& worlds, int world, TrialCounter& nbTrials, RunClock& clock,
@@ -526,17 +581,16 @@ void MonteCarloObj::ReportAndAdaptWorlds(TemperingWorlds& worlds, RunClock& cloc
 
 void MonteCarloObj::WriteWorldsProgress(const TemperingWorlds& worlds, RunClock& clock) const
 {
-    std::ostringstream line;
-    line << "Trial :" << mTrialCount << " Best Cost=" << mBestCost << " ";
-    std::cout << line.str();
-    WriteElapsedTimeLine(std::cout, clock.chrono.ElapsedSeconds());
+    // One piece: the report of the worlds stays together.
+    std::ostringstream report;
+    report << "Trial :" << mTrialCount << " Best Cost=" << mBestCost << " ";
+    WriteElapsedTimeLine(report, clock.chrono.ElapsedSeconds());
     for (int world = 0; world < kWorldCount; ++world) {
-        std::ostringstream worldLine;
-        worldLine << "   World :" << world << " Temp.: " << worlds.temperature(world)
-                  << " Mutation Ampl.: " << worlds.amplitude(world) << " Current Cost=" << worlds.cost(world)
-                  << " Accepting " << static_cast<int>(worlds.accepted(world) * 100 / kReportInterval) << "% moves ";
-        WriteLine(worldLine);
+        report << "   World :" << world << " Temp.: " << worlds.temperature(world)
+               << " Mutation Ampl.: " << worlds.amplitude(world) << " Current Cost=" << worlds.cost(world)
+               << " Accepting " << static_cast<int>(worlds.accepted(world) * 100 / kReportInterval) << "% moves \n";
     }
+    ConsoleLine::WriteText(report.str());
 }
 
 void MonteCarloObj::AutosaveCheck(Chronometer& chrono, float& lastSaveSeconds, bool newBest, long currentSetId)

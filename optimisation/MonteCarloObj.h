@@ -12,6 +12,7 @@
 namespace Kestrix {
 
 class Chronometer;
+class DisplayRunScope;
 class RefParType;
 
 // Choices of the option "Algorithm".
@@ -119,7 +120,11 @@ private:
     // Saves the working set with the best configuration when the option asks
     // for it; currentSetId holds the configuration in place before the check.
     void AutosaveCheck(Chronometer& chrono, float& lastSaveSeconds, bool newBest, long currentSetId);
+    // The panel shows the trials left; an owed refresh of the windows is made.
     void NotifyTrialCount();
+    // Lets the windows show the best configuration when a refresh is noted
+    // and due (at most every 100 ms); bestInPlace: it is the one in place.
+    void HandOffToWindows(bool bestInPlace);
 
     // The refined objects as each trial walks them, without the lock.
     RegistrySnapshot<RefinableObj> mRefinedSnapshot;
@@ -135,6 +140,8 @@ private:
     float mAmplitudeMin = 0.125f;
     RefObjOpt mAmplitudeScheduleOption;
     WXOptimizationObj* mWindow = nullptr;
+    // The hand-off of the run under way (null between runs).
+    DisplayRunScope* mDisplay = nullptr;
     // The current run has saved its best set (which a failure then restores).
     bool mRunHasBestSet = false;
 };

@@ -1,9 +1,10 @@
 #include "optimisation/OptimizationObj.h"
 
-#include <iostream>
 #include <sstream>
 #include <stdexcept>
 
+#include "framework/ConsoleLine.h"
+#include "framework/DisplayHandOff.h"
 #include "framework/KestrixException.h"
 #include "framework/Random.h"
 #include "framework/RefinablePar.h"
@@ -13,11 +14,12 @@ namespace Kestrix {
 KESTRIX_DEFINE_OBJREGISTRY(OptimizationObj, gOptimizationObjRegistry, "List of all Optimization objects");
 
 namespace {
-// Progress texts print their numbers in the default format (6 significant
-// digits), whatever an earlier listing left on standard output.
+// Report lines are built in a stream of their own (numbers in the default
+// format, 6 significant digits) and written whole, one at a time: a cost
+// function that prints on its first evaluation still comes before its line.
 void WriteLine(const std::ostringstream& line)
 {
-    std::cout << line.str() << std::endl;
+    ConsoleLine::WriteText(line.str() + '\n');
 }
 } // namespace
 
@@ -49,6 +51,7 @@ OptimizationObj::OptimizationObj(const std::string& name)
 
 OptimizationObj::~OptimizationObj()
 {
+    ForgetDisplayRefresh(this);
     gOptimizationObjRegistry.Remove(*this);
     mParList.mOwner = nullptr;
     for (long i = 0; i < mWatchedObjects.GetCount(); ++i) mWatchedObjects.GetByIndex(i).RemoveClient(mParList);
@@ -144,11 +147,12 @@ void OptimizationObj::InitOptions()
 
 void OptimizationObj::RefreshDisplay()
 {
-    WXOptimizationObj* window = WXGetWindow();
-    if (window != nullptr) {
+    // The panel is looked for where the windows live (see RefinableObj::RefreshDisplay).
+    RequestDisplayRefresh(this, [this]() {
+        WXOptimizationObj* window = WXGetWindow();
         const OptimizationWindowHooks& hooks = GetOptimizationWindowHooks();
-        if (hooks.pullFromObject) hooks.pullFromObject(window);
-    }
+        if (window != nullptr && hooks.pullFromObject) hooks.pullFromObject(window);
+    });
     for (long i = 0; i < mRefinedObjects.GetCount(); ++i) mRefinedObjects.GetByIndex(i).RefreshDisplay();
 }
 

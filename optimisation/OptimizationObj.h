@@ -22,7 +22,8 @@ class XMLQuorTag;
 // among all its optimisers, the optimiser's window owns one that it shows and
 // edits while the run counts it down on the worker thread, and a Z-matrix
 // conformation minimiser gives each nested run a counter of its own. A run
-// reads it once at its start as its budget and decrements it once per trial.
+// decrements it once per trial and ends when it is used up; the count found
+// at the start is the length its schedules follow.
 using TrialCounter = std::atomic<long>;
 
 // Abstract base of the global optimisers. It ties a set of refined objects to
@@ -51,8 +52,8 @@ public:
     // A random value for every free parameter: uniform within its limits when
     // limited, within one period when periodic; others stay.
     virtual void RandomizeInitialConfiguration();
-    // Runs at most the trials that nbTrials holds at its start, decrementing
-    // it once per trial; ends early when the best cost falls below finalCost
+    // Runs trials while nbTrials is above 0, decrementing it once per trial
+    // (parallel tempering: whole sweeps); ends early when the best cost falls below finalCost
     // or a stop was requested. Ends with the best configuration in place.
     // A failure inside the run is propagated after the objects are back in
     // the best configuration found (if any) and their run is finished.
@@ -61,8 +62,8 @@ public:
     virtual void PrintCostReport() const;
     virtual const std::string& GetClassName() const;
     virtual void InitOptions();
-    // The optimiser's window, then the refined objects' windows, copy their
-    // values (any thread).
+    // The optimiser's window, then the refined objects' windows, show their
+    // values (on a run's thread: noted, see RefinableObj::RefreshDisplay).
     virtual void RefreshDisplay();
     // The optimiser's element "GlobalOptimObj" of the working-set files.
     // Reading resolves the refined objects and the owners of the cost

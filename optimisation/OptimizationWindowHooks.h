@@ -23,13 +23,13 @@ struct OptimizationWindowHooks {
     std::function<WXOptimizationObj*(WXQuorObj* parent, MonteCarloObj* opt)> createMonteCarloWindow;
     // Deletes a panel; its destructor tells its optimiser (WXDetach).
     std::function<void(WXOptimizationObj* window)> destroyWindow;
-    // The panel copies the optimiser's values (any thread).
+    // The panel shows the optimiser's values (thread of the windows).
     std::function<void(WXOptimizationObj* window)> pullFromObject;
     // Appends the row of a refined object / of the cost function just added.
     std::function<void(WXOptimizationObj* window, RefinableObj& obj)> addRefinedObject;
     std::function<void(WXOptimizationObj* window, RefinableObj& obj, int id)> addCostFunction;
-    // The "Number of trials to go:" field shows the panel's counter again;
-    // called from the thread of the run.
+    // The "Number of trials to go:" field shows the panel's counter again
+    // (thread of the windows, told by the run every 3000 trials).
     std::function<void(WXOptimizationObj* window)> updateTrialCount;
 };
 

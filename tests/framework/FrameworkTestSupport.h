@@ -182,9 +182,6 @@ public:
             log.push_back("destroy window " + w->obj->GetName());
             delete w;
         };
-        hooks.enableRefinableObjWindow = [this](WXRefinableObj* w, bool enable) {
-            log.push_back((enable ? "enable " : "disable ") + w->obj->GetName());
-        };
         hooks.pullFromObject = [this](WXRefinableObj* w) { log.push_back("pull " + w->obj->GetName()); };
         mPrevious = SetWindowHooks(hooks);
     }

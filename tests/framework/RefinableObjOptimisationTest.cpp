@@ -89,13 +89,14 @@ TEST(RefinableObjRun, StartAndFinishBracketTheTree)
     // The owner's Prepare reaches the sub-object, which also prepares itself.
     EXPECT_EQ(1, owner.prepared);
     EXPECT_EQ(2, sub.prepared);
-    EXPECT_EQ((std::vector<std::string>{"disable sub", "disable owner"}), windows.log);
+    // The windows are locked by whoever starts the run, not by the objects.
+    EXPECT_TRUE(windows.log.empty());
     windows.log.clear();
 
     owner.FinishOptimization();
     EXPECT_FALSE(owner.BeingOptimised());
     EXPECT_FALSE(sub.BeingOptimised());
-    EXPECT_EQ((std::vector<std::string>{"pull owner", "pull sub", "enable sub", "enable owner"}), windows.log);
+    EXPECT_EQ((std::vector<std::string>{"pull owner", "pull sub"}), windows.log);
     owner.RemoveSubObject(sub);
 
     // Without a window nothing is asked of the window layer.

@@ -1,10 +1,9 @@
 // The 3-D crystal view: opening and closing it, the display list compiled on
-// the main thread (also when a worker thread asks), the camera keys and
+// the main thread (also for a run, which waits meanwhile), the camera keys and
 // mouse, and the display limits.
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <future>
 #include <thread>
 
 #include <wx/frame.h>
@@ -19,7 +18,8 @@
 #include "gui/WXField.h"
 #include "gui/WXGLCrystalCanvas.h"
 #include "structure/Atom.h"
-#include "optimisation/OptimizationObj.h"
+#include "framework/DisplayHandOff.h"
+#include "gui/WXGlobalOptimRunThread.h"
 #include "structure/ScatteringPowerAtom.h"
 
 namespace KestrixTest {
@@ -52,20 +52,6 @@ private:
     ScatteringComponentList mList;
 };
 
-// An optimiser that only says whether it runs.
-class RunFlag : public OptimizationObj {
-public:
-    RunFlag() : OptimizationObj("run flag") { gOptimizationObjRegistry.Add(*this); }
-    void SetRunning(bool running) { mIsOptimizing = running; }
-    void Optimize(TrialCounter&, bool, float) override {}
-    void WriteXML(std::ostream&, int) const override {}
-    void ReadXML(std::istream&, const XMLQuorTag&) override {}
-    WXOptimizationObj* WXCreate(WXQuorObj*) override { return nullptr; }
-    WXOptimizationObj* WXGetWindow() const override { return nullptr; }
-    void WXDestroy() override {}
-    void WXDetach() override {}
-};
-
 class GLCrystalViewTest : public CrystalWindowTest {
 protected:
     void SetUp() override
@@ -94,9 +80,6 @@ protected:
         if (wxFrame* f = panel->GetCanvasFrame()) f->Close(true);
         EXPECT_TRUE(ProcessUntil([this] { return panel->GetCanvas() == nullptr; }));
     }
-    // A worker left waiting (a failed test) goes when the view does, so that
-    // the test ends instead of hanging.
-    void ReleaseWorker() { delete panel->GetCanvasFrame(); }
     static void Key(WXGLCrystalCanvas* view, wxEventType type, int code)
     {
         wxKeyEvent event(type);
@@ -247,7 +230,7 @@ TEST_F(GLCrystalViewTest, TheCompiledListDrawsTheCellAndTheAtomsThroughOpenGL)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(GLCrystalViewTest, AWorkerRefreshWaitsUntilTheMainThreadHasCompiledTheList)
+TEST_F(GLCrystalViewTest, ARunsRefreshIsCompiledOnTheMainThreadWhileTheRunWaits)
 {
     WXGLCrystalCanvas* view = OpenView();
     ASSERT_NE(view, nullptr);
@@ -256,110 +239,88 @@ TEST_F(GLCrystalViewTest, AWorkerRefreshWaitsUntilTheMainThreadHasCompiledTheLis
         dialogs.textAnswers = {"-0.5", "1.5", "0", "1", "0", "2"};
         view->GetEventHandler()->ProcessEvent(limits);
     }
+    auto run = std::make_shared<OptimizationRunState>();
+    run->running = true;
+    panel->LockForRun(run);
     const int before = probe->draws;
+    std::atomic<bool> noted{false};
     std::atomic<bool> done{false};
-    std::atomic<int> drawsSeenByWorker{-1};
+    std::atomic<int> drawsSeenByRun{-1};
     std::thread worker([&] {
-        panel->PullFromObject();
-        drawsSeenByWorker = probe->draws.load();
+        const std::atomic<bool> stop{false};
+        DisplayRunScope scope;
+        crystal->RefreshDisplay();
+        noted = true;
+        scope.HandOff(stop, std::chrono::milliseconds(0));
+        drawsSeenByRun = probe->draws.load();
         done = true;
     });
-    // Nothing happens until the main thread handles the request.
+    // Nothing is drawn, nor does the run go on, until the main thread handles it.
+    while (!noted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(done);
     EXPECT_EQ(probe->draws, before);
     EXPECT_TRUE(ProcessUntil([&] { return done.load(); }));
-    if (!done) ReleaseWorker();
     worker.join();
-    EXPECT_EQ(drawsSeenByWorker, before + 1);
+    EXPECT_EQ(drawsSeenByRun, before + 1);
     EXPECT_EQ(probe->drawsOffMainThread, 0);
-    // The view's current limits, whatever the worker passed.
     EXPECT_FLOAT_EQ(probe->lastXMin, -0.5f);
     EXPECT_FLOAT_EQ(probe->lastXMax, 1.5f);
     EXPECT_FLOAT_EQ(probe->lastZMax, 2.0f);
+    panel->UnlockAfterRun();
 }
 
-TEST_F(GLCrystalViewTest, ARunAsksForARebuildAtMostEvery100msAndForTheLastBestAtTheEnd)
-{
-    ASSERT_NE(OpenView(), nullptr);
-    const int before = probe->draws;
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        // New best configurations in quick succession, then the end of the
-        // run (the windows are enabled again).
-        for (int i = 0; i < 10; ++i) panel->PullFromObject();
-        GetWindowHooks().enableRefinableObjWindow(panel, true);
-        done = true;
-    });
-    EXPECT_TRUE(ProcessUntil([&] { return done.load(); }));
-    if (!done) ReleaseWorker();
-    worker.join();
-    ProcessPending();
-    EXPECT_EQ(probe->draws, before + 2) << "the first new best, and the last one at the end";
-    EXPECT_EQ(probe->drawsOffMainThread, 0);
-}
-
-TEST_F(GLCrystalViewTest, AWorkerRefreshDoesNotWaitWithoutAViewNorForAViewThatCloses)
-{
-    auto refreshFromWorker = [this] { return std::async(std::launch::async, [this] { panel->PullFromObject(); }); };
-    // No view: returns at once, nothing drawn.
-    const int before = probe->draws;
-    EXPECT_EQ(refreshFromWorker().wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(probe->draws, before);
-
-    WXGLCrystalCanvas* view = OpenView();
-    ASSERT_NE(view, nullptr);
-    std::future<void> waiting = refreshFromWorker();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
-    // The frame goes before the main thread handled the request: the
-    // request goes with the view, and the worker must not wait for ever.
-    delete panel->GetCanvasFrame();
-    EXPECT_EQ(panel->GetCanvas(), nullptr);
-    EXPECT_EQ(waiting.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    ProcessPending();
-
-    // A view that cannot draw now (its frame hidden) still lets the worker go.
-    ASSERT_NE(OpenView(), nullptr);
-    panel->GetCanvasFrame()->Hide();
-    std::future<void> hidden = refreshFromWorker();
-    const bool released =
-        ProcessUntil([&] { return hidden.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; });
-    EXPECT_TRUE(released);
-    if (!released) ReleaseWorker();
-}
-
-TEST_F(GLCrystalViewTest, DuringARunOnlyARequestOfTheWaitingWorkerCompilesTheList)
+TEST_F(GLCrystalViewTest, WhileARunMovesTheCrystalTheViewsMenuWaitsForItsEnd)
 {
     WXGLCrystalCanvas* view = OpenView();
     ASSERT_NE(view, nullptr);
-    RunFlag run;
-    run.SetRunning(true);
-    // The worker moves the crystal meanwhile: "Update" and new limits wait.
+    auto run = std::make_shared<OptimizationRunState>();
+    run->running = true;
+    panel->LockForRun(run);
+    EXPECT_FALSE(panel->IsEnabled());
+    EXPECT_FALSE(view->GetPopupMenu()->IsEnabled(ID_GLCRYSTAL_MENU_UPDATE));
+    EXPECT_FALSE(view->GetPopupMenu()->IsEnabled(ID_GLCRYSTAL_MENU_CHANGELIMITS));
+    // A refresh outside a run's hand-off, "Update" and new limits change nothing.
     const int before = probe->draws;
+    panel->PullFromObject();
     SendMenuCommand(view, ID_GLCRYSTAL_MENU_UPDATE);
     dialogs.textAnswers = {"0", "1", "0", "1", "0", "0.5"};
     SendMenuCommand(view, ID_GLCRYSTAL_MENU_CHANGELIMITS);
-    EXPECT_EQ(Limits(view), (std::vector<float>{0, 1, 0, 1, 0, 0.5f}));
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_EQ(Limits(view), kStartLimits);
     EXPECT_EQ(probe->draws, before);
 
-    // The worker's own request is served, with the new limits.
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        panel->PullFromObject();
-        done = true;
-    });
-    EXPECT_TRUE(ProcessUntil([&] { return done.load(); }));
-    if (!done) ReleaseWorker();
-    worker.join();
-    EXPECT_EQ(probe->draws, before + 1);
-    EXPECT_FLOAT_EQ(probe->lastZMax, 0.5f);
-    ProcessPending();
-    EXPECT_EQ(probe->draws, before + 1) << "a stale request compiled again";
-
-    run.SetRunning(false);
+    panel->UnlockAfterRun();
+    EXPECT_TRUE(panel->IsEnabled());
+    EXPECT_TRUE(view->GetPopupMenu()->IsEnabled(ID_GLCRYSTAL_MENU_UPDATE));
+    EXPECT_TRUE(view->GetPopupMenu()->IsEnabled(ID_GLCRYSTAL_MENU_CHANGELIMITS));
     SendMenuCommand(view, ID_GLCRYSTAL_MENU_UPDATE);
-    EXPECT_EQ(probe->draws, before + 2);
+    EXPECT_EQ(probe->draws, before + 1);
+}
+
+TEST_F(GLCrystalViewTest, ARunsRefreshOfAViewClosedMeanwhileDrawsNothing)
+{
+    ASSERT_NE(OpenView(), nullptr);
+    auto run = std::make_shared<OptimizationRunState>();
+    run->running = true;
+    panel->LockForRun(run);
+    const int before = probe->draws;
+    std::atomic<bool> noted{false};
+    std::atomic<bool> served{false};
+    std::thread worker([&] {
+        const std::atomic<bool> stop{false};
+        DisplayRunScope scope;
+        crystal->RefreshDisplay();
+        noted = true;
+        served = scope.HandOff(stop, std::chrono::milliseconds(0));
+    });
+    while (!noted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    delete panel->GetCanvasFrame();
+    EXPECT_EQ(panel->GetCanvas(), nullptr);
+    EXPECT_TRUE(ProcessUntil([&] { return served.load(); }));
+    worker.join();
+    EXPECT_EQ(probe->draws, before);
+    panel->UnlockAfterRun();
 }
 
 TEST_F(GLCrystalViewTest, PlusAndMinusMoveTheCameraAndTheNearPlaneFollows)

@@ -642,18 +642,6 @@ TEST_F(OptimizationWindowTest, RunOnACrystalAndItsDataFixesTheCellAndShowsTheFin
     data.reset();
 }
 
-TEST_F(OptimizationWindowTest, TrialCountFromTheWorkerShowsOnlyOnceTheMainThreadHandlesIt)
-{
-    WXMonteCarloObj& panel = MakeOptimizer();
-    wxTextCtrl* text = TextOfField(panel.GetTrialCountField());
-    panel.GetTrialCounter().store(1234);
-    std::thread worker([&panel] { panel.UpdateTrialCount(); });
-    worker.join();
-    EXPECT_EQ(TextOf(text), "100000000");
-    ProcessPending();
-    EXPECT_EQ(TextOf(text), "1234");
-}
-
 TEST_F(OptimizationWindowTest, DeletingTheOptimizerRemovesItsPanel)
 {
     MakeOptimizer();

@@ -1,4 +1,6 @@
 // The one-line window of a radiation inside its owner's panel.
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -10,6 +12,7 @@
 
 #include "GuiTestSupport.h"
 #include "diffraction/Radiation.h"
+#include "framework/DisplayHandOff.h"
 #include "framework/KestrixException.h"
 #include "gui/NumberText.h"
 #include "gui/StringConversion.h"
@@ -144,11 +147,25 @@ TEST_F(RadiationWindowTest, TypedValuesGoToTheRadiationAndRefusedOnesAreKept)
 TEST_F(RadiationWindowTest, RefreshFromAWorkerShowsOnlyOnceTheMainThreadHandlesTheUpdate)
 {
     radiation->SetWavelengthByName("Cu");
-    std::thread worker([this] { radiation->RefreshDisplay(); });
-    worker.join();
+    // A run's thread hands its refresh to the main thread and waits for it.
+    std::atomic<bool> noted{false};
+    std::atomic<bool> served{false};
+    std::thread worker([&] {
+        const std::atomic<bool> stop{false};
+        DisplayRunScope run;
+        radiation->RefreshDisplay();
+        noted = true;
+        served = run.HandOff(stop, std::chrono::milliseconds(0));
+    });
+    while (!noted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(Shown(row->GetWavelengthField()), "1.000000");
     EXPECT_EQ(Shown(row->GetSpectrumField()), "Monochromatic");
-    ProcessPending();
+    for (int i = 0; i < 5000 && !served; ++i) {
+        ProcessPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    worker.join();
+    ASSERT_TRUE(served);
     EXPECT_EQ(Shown(row->GetWavelengthField()), "1.541837");
     EXPECT_EQ(Shown(row->GetSpectrumField()), "X-Ray Tube");
     EXPECT_EQ(Shown(row->GetTubeDeltaLambdaField()), "0.003830");

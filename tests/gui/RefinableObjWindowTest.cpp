@@ -1,9 +1,13 @@
-// The refinable-object panel: what it shows, the shared commands, and the
-// road of display updates from any thread.
+// The refinable-object panel: what it shows, the shared commands, the road
+// of a run's display updates and the lock of a run.
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
 #include "GuiTestSupport.h"
+#include "framework/DisplayHandOff.h"
+#include "gui/WXGlobalOptimRunThread.h"
 #include "gui/NumberText.h"
 #include "gui/WXFieldOption.h"
 #include "gui/WXFieldRefPar.h"
@@ -136,29 +140,82 @@ TEST_F(RefinableObjWindowTest, ARefreshOnTheMainThreadShowsTheValuesBeforeItRetu
     EXPECT_EQ(mode->GetChoiceControl()->GetSelection(), 2);
 }
 
-TEST_F(RefinableObjWindowTest, ARefreshFromAnotherThreadShowsOnlyOnceTheMainThreadHandledIt)
+TEST_F(RefinableObjWindowTest, ARunsRefreshReachesTheWindowsThroughTheMainThreadWhileTheRunWaits)
 {
     ProcessPending();
-    std::thread worker([this] {
+    std::atomic<bool> noted{false};
+    std::atomic<bool> served{false};
+    std::thread worker([&] {
+        const std::atomic<bool> stop{false};
+        DisplayRunScope run;
         obj->a = 9.f;
         obj->child.x = 3.f;
         obj->RefreshDisplay();
+        obj->RefreshDisplay();
+        noted = true;
+        served = run.HandOff(stop, std::chrono::milliseconds(0));
     });
-    worker.join();
+    while (!noted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The run's thread wrote nothing into the windows.
     EXPECT_EQ(TextOf(panel->aRow->GetTextControl()), "5.000000");
     EXPECT_EQ(TextOf(panel->xRow->GetTextControl()), "2.500000");
-    ProcessPending();
+    for (int i = 0; i < 5000 && !served; ++i) {
+        ProcessPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    worker.join();
+    EXPECT_TRUE(served);
     EXPECT_EQ(TextOf(panel->aRow->GetTextControl()), "9.000000");
     EXPECT_EQ(TextOf(panel->xRow->GetTextControl()), "3.000000");
+
+    // Without a run the thread has nobody to hand its refresh to: dropped.
+    std::thread stray([this] {
+        obj->a = 4.f;
+        obj->RefreshDisplay();
+    });
+    stray.join();
+    ProcessPending();
+    EXPECT_EQ(TextOf(panel->aRow->GetTextControl()), "9.000000");
 }
 
-TEST_F(RefinableObjWindowTest, AnUpdateQueuedForAPanelThatIsGoneIsDropped)
+TEST_F(RefinableObjWindowTest, ARunsRefreshOfAWindowOrObjectThatWentIsDropped)
 {
-    std::thread worker([this] { obj->RefreshDisplay(); });
-    worker.join();
+    // The window goes while the refresh is noted: the object is refreshed
+    // and finds none. The object goes: the note goes with it.
+    auto gone = std::make_unique<ProbeObj>("gone");
+    gone->WXCreate(frame);
+    std::atomic<int> step{0};
+    std::atomic<bool> servedFirst{false}, servedSecond{true};
+    std::thread worker([&] {
+        const std::atomic<bool> stop{false};
+        DisplayRunScope run;
+        obj->RefreshDisplay();
+        step = 1;
+        while (step != 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        servedFirst = run.HandOff(stop, std::chrono::milliseconds(0));
+        gone->RefreshDisplay();
+        step = 3;
+        while (step != 4) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        servedSecond = run.HandOff(stop, std::chrono::milliseconds(0));
+        step = 5;
+    });
+    while (step != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     obj->WXDestroy();
     EXPECT_EQ(obj->child.WXGetWindow(), nullptr) << "sub-panels went with it";
-    ProcessPending();
+    step = 2;
+    for (int i = 0; i < 5000 && step != 3; ++i) {
+        ProcessPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(servedFirst);
+    gone.reset();
+    step = 4;
+    for (int i = 0; i < 5000 && step != 5; ++i) {
+        ProcessPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    worker.join();
+    EXPECT_FALSE(servedSecond) << "nothing was left to refresh";
 }
 
 TEST_F(RefinableObjWindowTest, RenamingInTheTitleRenamesTheObject)
@@ -216,45 +273,24 @@ TEST_F(RefinableObjWindowTest, TheSharedCommandsDoNotApplyPendingInput)
     EXPECT_EQ(gPendingInputField, panel->aRow);
 }
 
-TEST_F(RefinableObjWindowTest, PanelsAreDisabledDuringARunStartedOnAnotherThread)
+TEST_F(RefinableObjWindowTest, APanelLockedForARunRefusesInputUntilTheRunEnds)
 {
-    ProcessPending();
-    std::thread start([this] { obj->StartOptimization(false, false); });
-    start.join();
-    EXPECT_TRUE(panel->IsEnabled()) << "carried out by the main thread";
-    ProcessPending();
+    // The objects' own run bracket leaves the windows alone.
+    obj->StartOptimization(false, false);
+    EXPECT_TRUE(panel->IsEnabled());
+    obj->FinishOptimization();
+
+    auto run = std::make_shared<OptimizationRunState>();
+    panel->LockForRun(run);
+    EXPECT_TRUE(panel->IsLockedByRun());
     EXPECT_FALSE(panel->IsEnabled());
     EXPECT_FALSE(ChildPanel()->IsEnabled());
     EXPECT_FALSE(panel->aRow->GetTextControl()->IsEnabled()) << "its rows refuse input";
-
-    // The end of the run shows the final values before it enables the panel.
-    std::vector<bool> enabledAtUpdate;
-    panel->Bind(
-        wxEVT_UPDATE_UI,
-        [&](wxUpdateUIEvent& e) {
-            enabledAtUpdate.push_back(panel->IsEnabled());
-            e.Skip();
-        },
-        ID_WXQUOROBJ_UPDATE);
-    std::thread finish([this] {
-        obj->a = 11.f;
-        obj->FinishOptimization();
-    });
-    finish.join();
-    ProcessPending();
+    panel->UnlockAfterRun();
+    EXPECT_FALSE(panel->IsLockedByRun());
     EXPECT_TRUE(panel->IsEnabled());
     EXPECT_TRUE(ChildPanel()->IsEnabled());
-    EXPECT_EQ(TextOf(panel->aRow->GetTextControl()), "11.000000");
-    ASSERT_FALSE(enabledAtUpdate.empty());
-    EXPECT_FALSE(enabledAtUpdate.front()) << "the enable did not overtake the refresh";
-}
-
-TEST_F(RefinableObjWindowTest, OnTheMainThreadARunDisablesAtOnce)
-{
-    obj->StartOptimization(false, false);
-    EXPECT_FALSE(panel->IsEnabled());
-    obj->FinishOptimization();
-    EXPECT_TRUE(panel->IsEnabled());
+    EXPECT_TRUE(panel->aRow->GetTextControl()->IsEnabled());
 }
 
 TEST_F(RefinableObjWindowTest, ObjectAndPanelForgetEachOther)

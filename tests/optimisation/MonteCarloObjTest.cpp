@@ -265,6 +265,35 @@ TEST_F(MonteCarloRunTest, ParallelTemperingLaddersAreAlwaysListed)
     EXPECT_NE(loud.find("Gene Group:3 :p2 : "), std::string::npos) << loud;
 }
 
+TEST_F(MonteCarloRunTest, GeneGroupDescriptionsFollowTheParameterListingFormat)
+{
+    // Loud, they continue in the fixed 12-decimal format of the values of the
+    // parameter listing before them; quiet, or after a listing of no value,
+    // in the default format. Standard output's own format plays no part.
+    struct Case {
+        bool silent;
+        bool used;
+        const char* line;
+    };
+    const Case cases[] = {
+        {false, true,
+         "Gene Group:1 :p0 : 0.250000000000 Fixed:0 Periodic:0 Limited:1 Min:0.000000000000 Max:1.000000000000 "
+         "Step:0.009999999776"},
+        {true, true, "p0 : 0.25 Fixed:0 Periodic:0 Limited:1 Min:0 Max:1 Step:0.01"},
+        {false, false, "Gene Group:1 :p0 : 0.25 Fixed:0 Periodic:0 Limited:1 Min:0 Max:1 Step:0.01"},
+    };
+    for (const Case& c : cases) {
+        Build(ALGORITHM_PARALLEL_TEMPERING, Bowl(kMinimum), 2, 0.25f);
+        for (long i = 0; i < probe->GetParCount(); ++i) probe->GetPar(i).SetUsed(c.used);
+        std::cout << std::scientific << std::setprecision(3);
+        const std::vector<std::string> lines = Lines(Run(0, c.silent));
+        std::cout.unsetf(std::ios::floatfield);
+        std::cout.precision(6);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end())
+            << c.line << "\n" << ::testing::PrintToString(lines);
+    }
+}
+
 TEST_F(MonteCarloRunTest, ParallelTemperingReportsEveryTenthSweep)
 {
     Build(ALGORITHM_PARALLEL_TEMPERING, Bowl(kMinimum));

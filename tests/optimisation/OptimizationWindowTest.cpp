@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/KestrixException.h"
+#include "framework/WindowHooks.h"
 #include "optimisation/MonteCarloObj.h"
 #include "tests/optimisation/OptimisationProbe.h"
 
@@ -127,4 +134,89 @@ TEST_F(OptimizationWindowTest, ShownRegistryDropsThePanelOfADestroyedOptimiser)
     Page::destroy = nullptr;
     EXPECT_EQ(pageCalls, (std::vector<std::string>{"add Shown", "remove MonteCarloObj with panel", "page gone"}));
     EXPECT_EQ(calls, (std::vector<std::string>{"create Shown", "destroy"}));
+}
+
+// A run on a thread of its own (as the windows start one) hands its refreshes
+// to the windows' thread, played here by the test's, at most every 100 ms,
+// and ends exactly where the same run without windows ends: showing the best
+// configuration meanwhile moves nothing of the run.
+TEST_F(OptimizationWindowTest, ARunOnItsOwnThreadHandsItsRefreshesOverAndEndsAsWithoutWindows)
+{
+    const std::thread::id windowsThread = std::this_thread::get_id();
+    std::mutex queueMutex;
+    std::deque<std::function<void()>> queue;
+    WindowHooks windowHooks = GetWindowHooks();
+    windowHooks.isWindowThread = [windowsThread] { return std::this_thread::get_id() == windowsThread; };
+    windowHooks.postToWindowThread = [&](std::function<void()> task) {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        queue.push_back(std::move(task));
+        return true;
+    };
+    const WindowHooks previous = SetWindowHooks(windowHooks);
+    std::atomic<int> pullsOffWindowsThread{0};
+    OptimizationWindowHooks hooks = GetOptimizationWindowHooks();
+    hooks.pullFromObject = [&](WXOptimizationObj*) {
+        ++pulls;
+        if (std::this_thread::get_id() != windowsThread) ++pullsOffWindowsThread;
+    };
+    SetOptimizationWindowHooks(hooks);
+
+    for (int algorithm : {ALGORITHM_SIMULATED_ANNEALING, ALGORITHM_PARALLEL_TEMPERING}) {
+        SCOPED_TRACE(algorithm);
+        auto run = [&](bool shown, std::vector<float>& values, float& best) {
+            Seed(99);
+            Probe probe("probe", 3, Bowl({0.3f, 0.6f, 0.1f}), 0.9f);
+            // Slow enough for several hand-offs.
+            probe.onEvaluation = [](long) { std::this_thread::sleep_for(std::chrono::microseconds(20)); };
+            MonteCarloObj opt("Opt");
+            opt.GetAlgorithmOption().SetChoice(algorithm);
+            if (shown) opt.WXCreate(nullptr);
+            opt.AddRefinedObject(probe);
+            opt.AddCostFunction(probe, 0, 1.0f);
+            pulls = 0;
+            trialCountUpdates = 0;
+            TrialCounter counter{6000};
+            ::testing::internal::CaptureStdout();
+            const auto start = std::chrono::steady_clock::now();
+            std::atomic<bool> done{false};
+            std::thread worker([&] {
+                opt.Optimize(counter, true, 0);
+                done = true;
+            });
+            while (!done) {
+                std::deque<std::function<void()>> tasks;
+                {
+                    std::lock_guard<std::mutex> lock(queueMutex);
+                    tasks.swap(queue);
+                }
+                for (auto& task : tasks) task();
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            worker.join();
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            ::testing::internal::GetCapturedStdout();
+            {
+                std::lock_guard<std::mutex> lock(queueMutex);
+                for (auto& task : queue) task();
+                queue.clear();
+            }
+            values = probe.Values();
+            best = opt.GetBestCost();
+            if (shown) {
+                EXPECT_GT(pulls, 0);
+                EXPECT_LE(pulls, static_cast<int>(seconds / 0.1) + 1) << "in " << seconds << " s";
+                EXPECT_GE(trialCountUpdates, 1);
+                EXPECT_LE(trialCountUpdates, 2) << "one notice per 3000 trials at most";
+                opt.WXDestroy();
+            }
+        };
+        std::vector<float> alone, shown;
+        float aloneBest = 0, shownBest = 0;
+        run(false, alone, aloneBest);
+        run(true, shown, shownBest);
+        EXPECT_EQ(shown, alone);
+        EXPECT_EQ(shownBest, aloneBest);
+    }
+    EXPECT_EQ(pullsOffWindowsThread, 0);
+    SetWindowHooks(previous);
 }
