@@ -118,6 +118,17 @@ inline void SetReflections(ScatteringData& data, const std::vector<std::vector<i
     data.SetHKL(h, k, l);
 }
 
+// Every reflection of the box |h| <= hMax, |k| <= kMax, |l| <= lMax but 000.
+inline std::vector<std::vector<int>> BoxReflections(int hMax, int kMax, int lMax)
+{
+    std::vector<std::vector<int>> hkl;
+    for (int h = -hMax; h <= hMax; ++h)
+        for (int k = -kMax; k <= kMax; ++k)
+            for (int l = -lMax; l <= lMax; ++l)
+                if (h != 0 || k != 0 || l != 0) hkl.push_back({h, k, l});
+    return hkl;
+}
+
 } // namespace KestrixTest
 
 #endif

@@ -64,16 +64,6 @@ std::vector<AtomEntry> SomeAtoms(int count)
     return atoms;
 }
 
-std::vector<std::vector<int>> Reflections(int hMax, int kMax, int lMax)
-{
-    std::vector<std::vector<int>> hkl;
-    for (int h = -hMax; h <= hMax; ++h)
-        for (int k = -kMax; k <= kMax; ++k)
-            for (int l = -lMax; l <= lMax; ++l)
-                if (h != 0 || k != 0 || l != 0) hkl.push_back({h, k, l});
-    return hkl;
-}
-
 } // namespace
 
 TEST(KernelCopies, StructureFactorsAreTheSameBitsInEveryCopy)
@@ -97,7 +87,7 @@ TEST(KernelCopies, StructureFactorsAreTheSameBitsInEveryCopy)
                 TestScatteringData data;
                 data.GetRadiation().SetWavelength(1.5406f);
                 data.SetCrystal(*crystal);
-                SetReflections(data, Reflections(c.hMax, c.kMax, c.lMax));
+                SetReflections(data, BoxReflections(c.hMax, c.kMax, c.lMax));
                 data.SetMaxSinThetaOvLambda(100.0f);
                 if (approximate) data.StartOptimization(true, false);
                 std::vector<float> f;

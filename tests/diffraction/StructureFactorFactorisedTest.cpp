@@ -27,18 +27,6 @@ struct NeutronData {
     TestScatteringData data;
 };
 
-// Every reflection of the box, some with an index range wider than the
-// 32 per-axis terms that a vector register pair holds (hMax 20).
-std::vector<std::vector<int>> Reflections(int hMax, int kMax, int lMax)
-{
-    std::vector<std::vector<int>> hkl;
-    for (int h = -hMax; h <= hMax; ++h)
-        for (int k = -kMax; k <= kMax; ++k)
-            for (int l = -lMax; l <= lMax; ++l)
-                if (h != 0 || k != 0 || l != 0) hkl.push_back({h, k, l});
-    return hkl;
-}
-
 // Largest |F(a) - F(b)| and largest |F(b)|.
 void Compare(const ScatteringData& a, const ScatteringData& b, float& difference, float& largest)
 {
@@ -74,8 +62,10 @@ TEST(StructureFactorFactorised, AgreesWithThePhasePerPositionSums)
                                           {"O1", "O", 0.0f, 0.0f, 0.0f, 0.9f},
                                           {"C1", "C", 0.97f, 0.61f, -0.04f, 1.2f}};
     for (const Case& c : cases) {
+        // The wide box has an index range beyond the 32 per-axis terms that
+        // a vector register pair holds.
         for (int wide = 0; wide < 2; ++wide) {
-            const std::vector<std::vector<int>> hkl = wide ? Reflections(20, 2, 2) : Reflections(4, 4, 4);
+            const std::vector<std::vector<int>> hkl = wide ? BoxReflections(20, 2, 2) : BoxReflections(4, 4, 4);
             NeutronData sym(MakeCrystal(c.a, c.b, c.c, c.alpha, c.beta, c.gamma, c.symbol, atoms), hkl);
             ASSERT_EQ(sym.crystal->GetSpaceGroup().GetSgNumber(), c.number) << c.symbol;
             if (c.number == 48) {
