@@ -329,6 +329,16 @@ public:
         if (wxWindow::FindFocus() == GetTextControl() || gPendingInputField == this) return;
         WXFieldParLinked<long>::PushToControls();
     }
+
+    // At the end of a run the count left is shown even in a focused row,
+    // unless it holds typed text not yet entered: otherwise a count typed
+    // and entered during the run would stay on show although it was used.
+    void ShowCountLeft()
+    {
+        if (gPendingInputField == this) return;
+        PullFromObject();
+        WXFieldParLinked<long>::PushToControls();
+    }
 };
 } // namespace
 
@@ -417,6 +427,7 @@ void WXMonteCarloObj::EndRun()
     // The run's thread has let go of the counter.
     if (runState->trials.load() < 0) runState->trials.store(0);
     WXOptimizationObj::EndRun();
+    static_cast<TrialCountField*>(trialCountField)->ShowCountLeft();
 }
 
 void WXMonteCarloObj::OnMenuRunOptimization(wxCommandEvent& /*event*/)

@@ -315,6 +315,9 @@ TEST_F(RunThreadTest, ACountTypedDuringTheRunIsKeptAndEndsTheRunAfterThatManyTri
     ASSERT_TRUE(WaitUntil([&] { return !optPanel.IsRunInProgress(); }, 10000)) << "the run went on";
     EXPECT_EQ(optPanel.GetTrialCounter().load(), 0);
     EXPECT_EQ(out.Text().find("Refinement Stopped"), std::string::npos) << "it ended, it was not stopped";
+    // The count entered was used up: the field, focused still, says so.
+    ASSERT_EQ(wxWindow::FindFocus(), count);
+    EXPECT_EQ(TextOf(count), "0");
 }
 
 TEST_F(RunThreadTest, AParallelTemperingRunLeavesNoNegativeCountForTheNextRun)
