@@ -259,12 +259,14 @@ std::string HillFormula(const std::map<std::string, double>& counts)
 }
 
 // The content of the cell per element (atom sites and the atoms of shells,
-// weighted by occupancy), divided by Z when the counts are whole numbers,
-// Z being their greatest common divisor; else the asymmetric unit's content.
-// Hill order; "?" without atoms.
+// weighted by occupancy) per formula unit, Z being the greatest common
+// divisor of the sites' multiplicities: the usual Z of ionic and molecular
+// structures alike (a common factor of the element counts alone would turn
+// C6H6 into CH and K3C60 into C20K). Hill order; "?" without atoms.
 std::string FormulaSum(const ScatteringComponentList& list, const SpaceGroup& group)
 {
     std::map<std::string, double> cell;
+    long z = 0;
     for (int k = 0; k < list.GetComponentCount(); ++k) {
         const ScatteringComponent& comp = list(k);
         if (comp.mpScattPow == nullptr) continue;
@@ -277,20 +279,15 @@ std::string FormulaSum(const ScatteringComponentList& list, const SpaceGroup& gr
             atoms = std::round(shell->GetAtomCount());
         }
         if (element.empty() || !std::isfinite(comp.mOccupancy)) continue;
-        const double n = atoms * comp.mOccupancy * CopiesInCell(group, comp.mX, comp.mY, comp.mZ);
-        if (n > 0) cell[element] += n;
+        const int copies = CopiesInCell(group, comp.mX, comp.mY, comp.mZ);
+        const double n = atoms * comp.mOccupancy * copies;
+        if (n <= 0) continue;
+        cell[element] += n;
+        z = Gcd(copies, z);
     }
     for (auto it = cell.begin(); it != cell.end();) it = it->second < 5e-5 ? cell.erase(it) : std::next(it);
-    if (cell.empty()) return "?";
-    long z = 0;
-    bool whole = true;
-    for (const auto& entry : cell) {
-        const double rounded = std::round(entry.second);
-        whole = whole && rounded >= 1 && std::fabs(entry.second - rounded) < 1e-3;
-        if (whole) z = Gcd(static_cast<long>(rounded), z);
-    }
-    const double divisor = whole ? static_cast<double>(z) : group.GetSymmetricCount(false, false);
-    for (auto& entry : cell) entry.second = whole ? std::round(entry.second) / divisor : entry.second / divisor;
+    if (cell.empty() || z <= 0) return "?";
+    for (auto& entry : cell) entry.second /= static_cast<double>(z);
     return Value(HillFormula(cell));
 }
 

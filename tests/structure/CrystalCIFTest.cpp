@@ -393,7 +393,11 @@ TEST(CrystalCIF, FormulaSumIsTheContentPerFormulaUnitInHillOrder)
         {"no carbon: hydrogen in the alphabet, ion charges dropped", "P -1",
          {{"Na1+", 0, 0, 0, 1}, {"O2-", 0.2f, 0.3f, 0.1f, 1}, {"H", 0.3f, 0.35f, 0.15f, 1}},
          "'H2 Na O2'"},
-        {"partly occupied: the asymmetric unit", "P -1",
+        {"a molecule whose counts share a factor: one per copy", "P 21/c",
+         {{"C", 0.1f, 0.2f, 0.3f, 1}, {"C", 0.2f, 0.3f, 0.1f, 1}, {"H", 0.3f, 0.1f, 0.2f, 1},
+          {"H", 0.15f, 0.35f, 0.25f, 1}},
+         "'C2 H2'"},
+        {"partly occupied", "P -1",
          {{"Fe2+", 0.1f, 0.2f, 0.3f, 0.5f}, {"O", 0.3f, 0.2f, 0.1f, 0.3f}, {"O", 0.4f, 0.1f, 0.2f, 1}},
          "'Fe0.5 O1.3'"},
         {"one element", "F m -3 m", {{"Cu", 0, 0, 0, 1}}, "Cu"},
@@ -429,7 +433,7 @@ TEST(CrystalCIF, FormulaSumCountsTheAtomsOfAShell)
     crystal.AddScatterer(new Atom(0, 0, 0, "Ball", ball));
     crystal.AddScatterer(new Atom(0.25f, 0.25f, 0.25f, "K1", potassium));
     crystal.AddScatterer(new Atom(0.5f, 0.5f, 0.5f, "K2", potassium));
-    EXPECT_EQ(Line(CIFText(crystal), "_chemical_formula_sum"), "_chemical_formula_sum 'C20 K'");
+    EXPECT_EQ(Line(CIFText(crystal), "_chemical_formula_sum"), "_chemical_formula_sum 'C60 K3'");
 }
 
 } // namespace

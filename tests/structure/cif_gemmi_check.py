@@ -69,24 +69,23 @@ def formula_count(n):
     return ("%.4f" % n).rstrip("0").rstrip(".")
 
 
-def expected_formula(small, op_count):
-    """The formula sum of gemmi's cell content: divided by the greatest
-    common divisor of the counts when they are whole, else by the number of
-    operations (the asymmetric unit); Hill order."""
+def expected_formula(small):
+    """The formula sum of gemmi's cell content per formula unit, Z being the
+    greatest common divisor of the numbers of copies of the sites in the
+    cell; Hill order."""
     cell = {}
+    copies = {}
     for s in small.get_all_unit_cell_sites():
         if s.occ > 0:
             cell[s.element.name] = cell.get(s.element.name, 0.0) + s.occ
+            copies[s.label] = copies.get(s.label, 0) + 1
     cell = {k: v for k, v in cell.items() if v >= 5e-5}
     if not cell:
         return "?"
-    if all(round(v) >= 1 and abs(v - round(v)) < 1e-3 for v in cell.values()):
-        z = 0
-        for v in cell.values():
-            z = math.gcd(z, int(round(v)))
-        cell = {k: round(v) / z for k, v in cell.items()}
-    else:
-        cell = {k: v / op_count for k, v in cell.items()}
+    z = 0
+    for n in copies.values():
+        z = math.gcd(z, n)
+    cell = {k: v / z for k, v in cell.items()}
     if "C" in cell:
         order = ["C"] + (["H"] if "H" in cell else []) + sorted(k for k in cell if k not in ("C", "H"))
     else:
@@ -175,7 +174,7 @@ def check(case):
     with open(path) as f:
         has_shells = "not an atom site" in f.read()
     if not has_shells and hm is not None:
-        want = expected_formula(small, len(ops))
+        want = expected_formula(small)
         if (formula or "?") != want:
             return "_chemical_formula_sum %r, the sites give %r" % (formula, want)
 
