@@ -80,6 +80,28 @@ void OptimizationRunState::StopAndWait()
     }
 }
 
+void OptimizationRunState::Stop()
+{
+    if (optimization == nullptr || !running.load() || IsThreadDone()) return;
+    optimization->RequestStop();
+    if (optimization->IsOptimizing()) return;
+    stopRun = run;
+    if (!stopRetry) stopRetry = std::make_unique<StopRetry>(*this);
+    if (!stopRetry->IsRunning()) stopRetry->Start(5);
+}
+
+void OptimizationRunState::StopRetry::Notify()
+{
+    if (state.run != state.stopRun || state.optimization == nullptr || !state.running.load() ||
+        state.IsThreadDone()) {
+        wxTimer::Stop();
+        return;
+    }
+    if (!state.optimization->IsOptimizing()) return;
+    wxTimer::Stop();
+    state.optimization->RequestStop();
+}
+
 void OptimizationRunState::RunEnded(unsigned long endedRun)
 {
     if (endedRun != run || !running.load()) return;

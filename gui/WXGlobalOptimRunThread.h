@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <wx/thread.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 #include <wx/window.h>
 
@@ -50,6 +51,10 @@ struct OptimizationRunState : std::enable_shared_from_this<OptimizationRunState>
     // until the run has begun, so that an early one is not lost) and this
     // returns when its thread no longer touches anything.
     void StopAndWait();
+    // Main thread, the window's stop: without waiting; until the run has
+    // begun (a stop asked before would be forgotten by it) it is asked again
+    // every few milliseconds.
+    void Stop();
     // Main thread: the end of run, reported by its thread.
     void RunEnded(unsigned long run);
 
@@ -58,6 +63,18 @@ private:
     mutable std::mutex threadMutex;
     std::condition_variable threadEnded;
     bool threadDone = true;
+    // Asks the stop of run stopRun again until that run has begun (Stop).
+    class StopRetry : public wxTimer {
+    public:
+        explicit StopRetry(OptimizationRunState& runState) : state(runState) {}
+        void Notify() override;
+
+    private:
+        OptimizationRunState& state;
+    };
+    // Made at the first early stop: a timer needs the running application.
+    std::unique_ptr<StopRetry> stopRetry;
+    unsigned long stopRun = 0;
 };
 
 // The worker thread of a run started from a window: detached (it deletes

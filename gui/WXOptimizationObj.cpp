@@ -278,7 +278,10 @@ void WXOptimizationObj::AddCostFunction(RefinableObj& obj, int id)
 
 void WXOptimizationObj::OnMenuStopOptimization(wxCommandEvent& /*event*/)
 {
-    optimization->RequestStop();
+    if (runState->running.load())
+        runState->Stop();
+    else
+        optimization->RequestStop();
 }
 
 void WXOptimizationObj::OnQueuedUpdate()

@@ -243,6 +243,24 @@ TEST_F(RunThreadTest, TheRunLocksItsObjectsAndTheirViewsBeforeItsThreadStarts)
     held->RemoveSubObject(*pattern);
 }
 
+TEST_F(RunThreadTest, AStopChosenBeforeTheRunHasBegunEndsIt)
+{
+    WXMonteCarloObj& optPanel = MakeOptimizer();
+    held->holdStart = true;
+    held->slow = true;
+    CoutCapture out;
+    Run(optPanel);
+    ASSERT_TRUE(WaitUntil([] { return WXGlobalOptimRunThread::GetLiveCount() == 1; }));
+    ASSERT_FALSE(opt->IsOptimizing());
+    SendMenuCommand(optPanel.GetMenuBar(), ID_GLOBALOPT_MENU_OPT_STOP);
+    Deliver(50);
+    held->holdStart = false;
+    ASSERT_TRUE(WaitUntil([&] { return !optPanel.IsRunInProgress(); }, 10000)) << "the stop was forgotten";
+    EXPECT_NE(out.Text().find("Refinement Stopped"), std::string::npos);
+    EXPECT_LT(optPanel.GetTrialCounter().load(), 100000000);
+    EXPECT_GT(optPanel.GetTrialCounter().load(), 100000000 - 1000);
+}
+
 TEST_F(RunThreadTest, ClosingAWindowOfARunStopsTheRunAndWaitsForItsThread)
 {
     struct Case {
