@@ -368,6 +368,15 @@ SkippedXMLElements& SkippedNotes()
     return notes;
 }
 
+// "<Par Name=\"a\">" with withName and a Name to give, else "<Par>".
+std::string XMLStartTagText(const XMLQuorTag& tag, bool withName)
+{
+    std::string text = "<" + tag.GetName();
+    std::string name;
+    if (withName && tag.FindAttribute("Name", name)) text += " Name=\"" + name + "\"";
+    return text + ">";
+}
+
 } // namespace
 
 void NoteSkippedXMLElement(std::istream& is, const XMLQuorTag& tag)
@@ -378,12 +387,9 @@ void NoteSkippedXMLElement(std::istream& is, const XMLQuorTag& tag)
         ++notes.notListed;
         return;
     }
-    std::string text = "<" + tag.GetName();
     // The kinds of element that are told apart by their Name.
-    std::string name;
-    if ((tag.GetName() == "Par" || tag.GetName() == "Option") && tag.FindAttribute("Name", name))
-        text += " Name=\"" + name + "\"";
-    notes.elements.push_back({text + ">", XMLTagLine(is)});
+    const bool named = tag.GetName() == "Par" || tag.GetName() == "Option";
+    notes.elements.push_back({XMLStartTagText(tag, named), XMLTagLine(is)});
 }
 
 SkippedXMLElements TakeSkippedXMLElements()
@@ -453,23 +459,10 @@ void WriteXMLNumberElement(std::ostream& os, const std::string& name, float valu
     os << tag;
 }
 
-namespace {
-
-// "<Par Name=\"a\">": the kinds told apart by their Name carry it.
-std::string XMLStartTagText(const XMLQuorTag& tag)
-{
-    std::string text = "<" + tag.GetName();
-    std::string name;
-    if (tag.FindAttribute("Name", name)) text += " Name=\"" + name + "\"";
-    return text + ">";
-}
-
-} // namespace
-
 void RefuseUnclosedXMLElement(std::istream& is, const XMLQuorTag& startTag, const XMLQuorTag& next)
 {
-    throw KestrixRefusal("ReadXMLNumberElement(): " + XMLStartTagText(startTag) + " has no end tag </" +
-                         startTag.GetName() + ">: " + XMLStartTagText(next) + " follows its value" +
+    throw KestrixRefusal("ReadXMLNumberElement(): " + XMLStartTagText(startTag, true) + " has no end tag </" +
+                         startTag.GetName() + ">: " + XMLStartTagText(next, true) + " follows its value" +
                          XMLLineNote(is));
 }
 
