@@ -63,13 +63,6 @@ void AddRegistryPage(wxNotebook* notebook, ObjRegistry<T>& registry, const wxStr
     notebook->AddPage(page, label, true);
 }
 
-// The objects a working-set file holds at its top level.
-long WorkingSetObjectCount()
-{
-    return gCrystalRegistry.GetCount() + gDiffractionDataSingleCrystalRegistry.GetCount() +
-           gPowderPatternRegistry.GetCount() + gOptimizationObjRegistry.GetCount();
-}
-
 } // namespace
 
 void InstallProgramWindowHooks()
@@ -194,25 +187,30 @@ void WXQuorMainFrame::OnLoad(wxCommandEvent&)
     if (RefuseWhileOptimizing()) return;
     const wxString path = GetFileChooser()(this, "Choose File :", "*.xml", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (path.empty()) return;
-    const long before = WorkingSetObjectCount();
     try {
         LoadAllObjectsXML(path.utf8_string());
     } catch (...) {
         // The objects of the file read whole before the failure stay, and
         // those loaded before are untouched: the user is told which is which.
-        const long loaded = WorkingSetObjectCount() - before;
         wxString kept;
-        if (loaded <= 0)
-            kept = "No object of the file was loaded.";
-        else if (loaded == 1)
-            kept = "1 object of the file, read before the failure, was loaded.";
-        else
-            kept = wxString::Format("%ld objects of the file, read before the failure, were loaded.", loaded);
+        try {
+            throw;
+        } catch (const WorkingSetLoadFailure& failure) {
+            const long loaded = failure.GetLoadedObjectCount();
+            if (loaded <= 0)
+                kept = "No object of the file was loaded.\n";
+            else if (loaded == 1)
+                kept = "1 object of the file, read before the failure, was loaded.\n";
+            else
+                kept = wxString::Format("%ld objects of the file, read before the failure, were loaded.\n", loaded);
+        } catch (...) {
+            // Not the reader's refusal (no memory left): how far it got is not known.
+        }
         const std::string why = DescribeCurrentFailure();
         std::cerr << "Kestrix: could not load '" << path.utf8_string() << "': " << why << std::endl;
         GetDialogFunctions().messageBox(this,
                                         "Could not load '" + path + "':\n" + wxString::FromUTF8(why) + "\n\n" +
-                                            kept + "\nThe objects loaded before are unchanged.",
+                                            kept + "The objects loaded before are unchanged.",
                                         "Error", wxOK | wxICON_ERROR);
     }
 }
